@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "game/game.h"
+#include "game/game_world.h"
+#include "platform/win32.h"
+
+namespace {
+
+using gameworld::GameWorld;
+
+class GameUpdate : public GameWorld {
+protected:
+    // Puts the player somewhere on the screen, clear of the edges.
+    void PlacePlayer(float x, float y) { player.SetPosition(x, y); }
+};
+
+TEST_F(GameUpdate, TracesItsStagesInOrder) {
+    game.Update(player);
+    const auto lines = LogLines();
+    const std::vector<std::string> expected = {"A", "B", "C", "D", "E",
+                                               "F", "G", "H", "I", "Spielupdate abgeschlossen"};
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(expected.size()), lines.end()),
+              expected);
+}
+
+// What touches the player, at which difficulty, and what is left of it.
+struct ContactCase {
+    const char* name;
+    int difficulty;
+    int startHealth;
+    std::function<Sprite*(Game&)> create;  // returns the object to put on the player
+    int expectedHealth;
+    std::size_t expectedExplosions;
+};
+
+void PrintTo(const ContactCase& c, std::ostream* out) { *out << c.name; }
+
+class GameContact : public GameUpdate, public ::testing::WithParamInterface<ContactCase> {};
+
+// The object is put on the player and the frame rate is 60, so it moves only
+// a few pixels before the test of contact.
+TEST_P(GameContact, CostsOrHealsByDifficulty) {
+    const ContactCase& c = GetParam();
+    SetFramerate(60);
+    PlacePlayer(400.0f, 300.0f);
+    difficulty = c.difficulty;
+    game.SetHealth(c.startHealth);
+    c.create(game)->SetPosition(400.0f, 300.0f);
+    crt::srand(1);  // no spawn chance comes at 60 frames a second
+    game.Update(player);
+    EXPECT_EQ(game.GetHealth(), c.expectedHealth);
+    EXPECT_EQ(game.GetExplosions().size(), c.expectedExplosions);
+    // The object that touched the player is gone, whatever it was.
+    for (const auto* list : {&game.GetAsteroids(), &game.GetEnemies(), &game.GetEnemyShots(),
+                             &game.GetItems()}) {
+        for (const Sprite* s : *list) {
+            EXPECT_FALSE(std::fabs(s->GetPosition().x - 400.0f) < 1.0f &&
+                         std::fabs(s->GetPosition().y - 300.0f) < 20.0f);
+        }
+    }
+}
+
+Sprite* kEnemyShot(Game& g) {
+    g.CreateEnemyShot(0, 0);
+    return g.GetEnemyShots().back();
+}
+Sprite* kShip(Game& g) {
+    g.CreateEnemy(4);
+    return g.GetEnemies().back();
+}
+Sprite* kFighter(Game& g) {
+    g.CreateEnemy(3);
+    return g.GetEnemies().back();
+}
+Sprite* kLarge(Game& g) {
+    g.CreateAsteroid();
+    return g.GetAsteroids().back();
+}
+Sprite* kHealth(Game& g) {
+    g.CreateItem(750);
+    return g.GetItems().back();
+}
+// One piece goes on the player; the other three, left at x = 0, are taken
+// out by the side test before they move.
+Sprite* kSmall(Game& g) {
+    g.CreateSmallAsteroid(0, 0);
+    return g.GetAsteroids().back();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameRules, GameContact,
+    ::testing::Values(ContactCase{"EnemyShotD1", 1, 100, kEnemyShot, 82, 0},  // 82.5 truncated
+                      ContactCase{"EnemyShotD3", 3, 100, kEnemyShot, 67, 0},
+                      ContactCase{"EnemyShotD0", 0, 100, kEnemyShot, 90, 0},
+                      ContactCase{"ShipRamsD0", 0, 100, kShip, 70, 1},
+                      ContactCase{"FighterRamsD2", 2, 100, kFighter, 75, 1},
+                      // -32.5 truncated toward zero; the game ends: a second explosion.
+                      ContactCase{"ShipRamsAtFiveD1", 1, 5, kShip, -32, 2},
+                      ContactCase{"LargeAsteroidD0", 0, 100, kLarge, 75, 1},
+                      ContactCase{"LargeAsteroidD3", 3, 100, kLarge, 60, 1},
+                      ContactCase{"SmallAsteroidD0", 0, 100, kSmall, 90, 1},
+                      ContactCase{"SmallAsteroidD3", 3, 100, kSmall, 75, 1},
+                      ContactCase{"HealD0CappedAt100", 0, 90, kHealth, 100, 0},
+                      ContactCase{"HealAtFullHealth", 0, 100, kHealth, 100, 0},
+                      ContactCase{"HealD2", 2, 50, kHealth, 70, 0},
+                      ContactCase{"HealD1", 1, 40, kHealth, 55, 0},
+                      ContactCase{"HealD3", 3, 40, kHealth, 55, 0}),
+    [](const ::testing::TestParamInfo<ContactCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GameUpdate, TheLevelRisesOneStepPerFrame) {
+    game.SetScore(4000);
+    const int expected[] = {2, 3, 3, 3};
+    for (int level : expected) {
+        game.Update(player);
+        EXPECT_EQ(game.GetLevel(), level);
+    }
+}
+
+TEST_F(GameUpdate, GameOverParksThePlayerAndExplodesEveryFrame) {
+    PlacePlayer(300.0f, 200.0f);
+    game.SetHealth(0);
+    game.Update(player);
+    EXPECT_EQ(game.IsGameOver(), 1);
+    ASSERT_EQ(game.GetExplosions().size(), 1u);
+    EXPECT_EQ(game.GetExplosions().front()->GetPosition().x, 300.0f);
+    EXPECT_EQ(game.GetExplosions().front()->GetPosition().y, 200.0f);
+    EXPECT_EQ(player.GetPosition().x, 1024.0f);
+    EXPECT_EQ(player.GetPosition().y, 768.0f);
+}
+
+// Spawning: at a frame rate of 2 a one-in-fps chance comes on an odd draw;
+// the generator restarted at 1 draws 41 first. Every rule but the one under
+// test is kept from drawing by a full list (or the level, or full health).
+struct SpawnCase {
+    const char* name;
+    int level;
+    int asteroids;  // large asteroids present; -1: fill to the limit
+    int fighters;   // -1: fill to the limit
+    int ships;
+    std::size_t expectedAsteroids;
+    std::size_t expectedEnemies;
+};
+
+void PrintTo(const SpawnCase& c, std::ostream* out) { *out << c.name; }
+
+class GameSpawn : public GameUpdate, public ::testing::WithParamInterface<SpawnCase> {};
+
+TEST_P(GameSpawn, ComesOnlyWhileTheLevelsLimitIsNotReached) {
+    const SpawnCase& c = GetParam();
+    SetFramerate(2);
+    game.SetLevel(c.level);
+    const int asteroids = c.asteroids < 0 ? 2 * c.level : c.asteroids;
+    const int fighters = c.fighters < 0 ? 2 * c.level : c.fighters;
+    // Objects in the middle of the screen, so that none leaves in this frame.
+    for (int i = 0; i < asteroids; ++i) {
+        game.CreateAsteroid();
+        Last(game.GetAsteroids())->SetPosition(100.0f + 10 * i, 200.0f);
+    }
+    for (int i = 0; i < fighters + c.ships; ++i) {
+        game.CreateEnemy(i < fighters ? 3 : 4);
+        Last(game.GetEnemies())->SetPosition(100.0f + 10 * i, 100.0f);
+    }
+    crt::srand(1);
+    game.Update(player);
+    EXPECT_EQ(game.GetAsteroids().size(), c.expectedAsteroids);
+    EXPECT_EQ(game.GetEnemies().size(), c.expectedEnemies);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameLimits, GameSpawn,
+    ::testing::Values(SpawnCase{"AsteroidBelowLimit", 1, 1, -1, 0, 2, 2},
+                      SpawnCase{"AsteroidAtLimit", 1, 2, -1, 0, 2, 2},
+                      SpawnCase{"AsteroidLimitGrowsWithLevel", 3, 5, -1, 0, 6, 6},
+                      SpawnCase{"FighterBelowLimit", 1, -1, 1, 0, 2, 2},
+                      SpawnCase{"FighterAtLimit", 1, -1, 2, 0, 2, 2},
+                      SpawnCase{"NoShipBelowLevelTen", 9, -1, -1, 0, 18, 18},
+                      SpawnCase{"ShipAtLevelTen", 10, -1, -1, 0, 20, 21},
+                      SpawnCase{"ExistingShipCountsAtLevelTen", 10, -1, -1, 1, 20, 21},
+                      SpawnCase{"ShipAtLevelTwelveBelowThree", 12, -1, -1, 2, 24, 27},
+                      SpawnCase{"NoShipAtLevelTwelveWithThree", 12, -1, -1, 3, 24, 27}),
+    [](const ::testing::TestParamInfo<SpawnCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GameUpdate, SplitPiecesCountAgainstTheAsteroidLimit) {
+    SetFramerate(2);
+    for (int i = 0; i < 2; ++i) {
+        game.CreateEnemy(3);
+        Last(game.GetEnemies())->SetPosition(100.0f + 10 * i, 100.0f);
+    }
+    game.CreateSmallAsteroid(500.0f, 100.0f);
+    crt::srand(1);
+    game.Update(player);
+    EXPECT_EQ(game.GetAsteroids().size(), 4u);  // four pieces, no new large one
+}
+
+TEST_F(GameUpdate, AtAFrameRateOfOneOnlyItemsSpawn) {
+    game.SetHealth(10);
+    int itemsSeen = 0;
+    for (int frame = 0; frame < 200; ++frame) {
+        const std::size_t before = game.GetItems().size();
+        game.Update(player);
+        if (game.GetItems().size() > before) ++itemsSeen;
+        ASSERT_TRUE(game.GetAsteroids().empty()) << "frame " << frame;
+        ASSERT_TRUE(game.GetEnemies().empty()) << "frame " << frame;
+    }
+    EXPECT_GT(itemsSeen, 10);
+    // Items that fell past the bottom edge have left the world.
+    for (const Sprite* item : game.GetItems()) EXPECT_LT(item->GetPosition().y, 768.0f + 250.0f);
+}
+
+TEST_F(GameUpdate, RemovingNeighboursMidPassMovesEveryOtherObjectOnce) {
+    // Enemy shots: at or below the bottom edge they leave, the others fall
+    // 500 pixels (fps 1).
+    const float start[] = {768.0f, 800.0f, 10.0f, 900.0f, 20.0f, 30.0f, 768.0f};
+    for (float y : start) {
+        game.CreateEnemyShot(0, 0);
+        Last(game.GetEnemyShots())->SetPosition(50.0f, y);
+    }
+    game.Update(player);
+    std::vector<float> ys;
+    for (const Sprite* shot : game.GetEnemyShots()) ys.push_back(shot->GetPosition().y);
+    EXPECT_EQ(ys, (std::vector<float>{510.0f, 520.0f, 530.0f}));
+}
+
+TEST_F(GameUpdate, AsteroidsTouchingASideLeaveBeforeTheyMove) {
+    SetFramerate(50);
+    game.CreateSmallAsteroid(0, 0);
+    const int width = Last(game.GetAsteroids())->GetWidth();
+    const float xs[] = {0.0f, -3.0f, 100.0f, static_cast<float>(1024 - width), 200.0f};
+    game.Release();
+    for (float x : xs) {
+        game.CreateSmallAsteroid(x, 100.0f);
+    }
+    game.Update(player);
+    // Each surviving piece moved by its own speed / 50 exactly once.
+    ASSERT_EQ(game.GetAsteroids().size(), 8u);
+    for (const Sprite* piece : game.GetAsteroids()) {
+        const float x0 = piece->GetPosition().x - piece->GetSpeedX() / 50;
+        EXPECT_TRUE(std::fabs(x0 - 100.0f) < 1e-3f || std::fabs(x0 - 200.0f) < 1e-3f) << x0;
+        EXPECT_FLOAT_EQ(piece->GetPosition().y, 100.0f + piece->GetSpeedY() / 50);
+    }
+}
+
+TEST_F(GameUpdate, AHealthItemWhollyBelowTheScreenLeavesTheWorld) {
+    const float ys[] = {768.0f, 767.5f, 5000.0f, 300.0f};
+    for (float y : ys) {
+        game.CreateItem(750);
+        Last(game.GetItems())->SetPosition(500.0f, y);
+    }
+    game.Update(player);
+    std::vector<float> left;
+    for (const Sprite* item : game.GetItems()) left.push_back(item->GetPosition().y);
+    EXPECT_EQ(left, (std::vector<float>{1017.5f, 550.0f}));  // each moved 250 once
+    game.Update(player);
+    ASSERT_EQ(game.GetItems().size(), 1u);  // the one past the edge went next
+}
+
+// Enemy-ship steering: ship and player positions, and the speed set.
+struct SteerCase {
+    const char* name;
+    float shipX, shipY, playerX, playerY;
+    float expectedSpeedX;
+};
+
+void PrintTo(const SteerCase& c, std::ostream* out) { *out << c.name; }
+
+class GameSteer : public GameUpdate, public ::testing::WithParamInterface<SteerCase> {};
+
+// The player has no frame here, so it touches nothing and the ship stays.
+TEST_P(GameSteer, TowardsThePlayerAtMost200) {
+    const SteerCase& c = GetParam();
+    Sprite ghost;
+    ghost.Init(world.Device(), &res, 1.0f);
+    ghost.SetPosition(c.playerX, c.playerY);
+    SetFramerate(100);
+    game.CreateEnemy(4);
+    Sprite* ship = Last(game.GetEnemies());
+    ship->SetPosition(c.shipX, c.shipY);
+    game.Update(ghost);
+    ASSERT_EQ(game.GetEnemies().size(), 1u);
+    EXPECT_FALSE(std::isnan(ship->GetSpeedX()));
+    EXPECT_NEAR(ship->GetSpeedX(), c.expectedSpeedX, 1e-3f);
+    EXPECT_EQ(ship->GetSpeedY(), 300.0f);
+    EXPECT_NEAR(ship->GetPosition().x, c.shipX + c.expectedSpeedX / 100, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameShips, GameSteer,
+    // The first step divides by the factory's vertical speed of 400.
+    ::testing::Values(SteerCase{"RightAndDown", 400, 100, 500, 400, 100.0f / (300.0f / 400.0f)},
+                      SteerCase{"LeftAndDown", 400, 100, 300, 400, -100.0f / (300.0f / 400.0f)},
+                      SteerCase{"CappedAt200", 400, 100, 900, 200, 200.0f},
+                      SteerCase{"LevelWithThePlayer", 400, 300, 600, 300.9f, 200.0f},
+                      SteerCase{"LevelToTheLeft", 400, 300, 100, 300, -200.0f},
+                      SteerCase{"RightAbove", 400, 100, 400.5f, 500, 0.0f},
+                      SteerCase{"OnThePlayer", 400, 300, 400, 300, 0.0f}),
+    [](const ::testing::TestParamInfo<SteerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GameUpdate, AFighterFiresAtOnceAndThenEveryTwoSecondsOfFrames) {
+    SetFramerate(4);
+    // Two fighters, the limit of level 1, so that no third one comes; slow,
+    // so that they stay on the screen.
+    for (float x : {300.0f, 600.0f}) {
+        game.CreateEnemy(3);
+        Last(game.GetEnemies())->SetPosition(x, 10.0f);
+        Last(game.GetEnemies())->SetSpeed(0.0f, 10.0f);
+    }
+    Sprite* fighter = game.GetEnemies().front();
+    std::vector<int> firedAt;
+    for (int frame = 0; frame < 17; ++frame) {
+        const std::size_t before = game.GetEnemyShots().size();
+        const D3DXVECTOR2 from = fighter->GetPosition();
+        game.Update(player);
+        ASSERT_EQ(game.GetEnemies().size(), 2u);
+        if (game.GetEnemyShots().size() > before) {
+            firedAt.push_back(frame);
+            ASSERT_EQ(game.GetEnemyShots().size(), before + 2);
+            // From where the fighter was before its move, then one step down.
+            const Sprite* shot = *std::prev(game.GetEnemyShots().end(), 2);
+            EXPECT_EQ(shot->GetPosition().x, from.x + 48.0f);
+            EXPECT_EQ(shot->GetPosition().y, from.y + 128.0f + 500.0f / 4);
+        }
+    }
+    EXPECT_EQ(firedAt, (std::vector<int>{0, 8, 16}));
+}
+
+// A shot put on a target: score, explosions, and what is left.
+struct HitCase {
+    const char* name;
+    std::function<Sprite*(Game&)> create;
+    int expectedScore;
+    std::size_t expectedExplosions;
+    std::size_t expectedAsteroids;
+};
+
+void PrintTo(const HitCase& c, std::ostream* out) { *out << c.name; }
+
+class GameHit : public GameUpdate, public ::testing::WithParamInterface<HitCase> {};
+
+TEST_P(GameHit, ScoresByTarget) {
+    const HitCase& c = GetParam();
+    SetFramerate(60);
+    c.create(game)->SetPosition(300.0f, 300.0f);
+    game.CreateShot(0, 0);
+    Last(game.GetShots())->SetPosition(310.0f, 310.0f);
+    crt::srand(1);  // no spawn chance comes at 60 frames a second
+    game.Update(player);
+    EXPECT_EQ(game.GetScore(), c.expectedScore);
+    EXPECT_EQ(game.GetExplosions().size(), c.expectedExplosions);
+    EXPECT_EQ(game.GetAsteroids().size(), c.expectedAsteroids);
+    EXPECT_TRUE(game.GetShots().empty());
+    // A target enemy is gone; a new one may have come in at the top edge.
+    for (const Sprite* enemy : game.GetEnemies()) EXPECT_LT(enemy->GetPosition().y, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GameTargets, GameHit,
+    ::testing::Values(HitCase{"LargeAsteroidSplits", kLarge, 100, 0, 4},
+                      HitCase{"SmallAsteroid", [](Game& g) {
+                                  g.CreateSmallAsteroid(300, 300);
+                                  return g.GetAsteroids().front();
+                              }, 250, 1, 3},
+                      HitCase{"Fighter", kFighter, 150, 1, 0},
+                      HitCase{"EnemyShip", kShip, 250, 1, 0}),
+    [](const ::testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
