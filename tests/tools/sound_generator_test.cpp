@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/api/sound.h"
+#include "platform/api/sound_output.h"
 
 namespace {
 
