@@ -6,8 +6,11 @@
 // Mesa's software OpenGL would otherwise rasterise every frame. Needs
 // libwayland-client and a window of SDL's Wayland driver; the buffers'
 // events go to a queue of our own, read whenever SDL reads the display.
-// Limits: at most four buffers; when the compositor holds all of them an
-// update is kept back for the next one.
+// The buffers' memory is reserved whole when it is made
+// (wayland_shared_memory.h). Limits: at most four buffers; when the
+// compositor holds all of them an update is kept back for the next one;
+// when the system gives no memory for one, the window stays as it was
+// (said once on stderr) while the game goes on, and each update tries again.
 #pragma once
 
 #include <SDL.h>
