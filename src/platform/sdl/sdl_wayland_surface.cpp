@@ -163,6 +163,10 @@ SdlWaylandSurface::Buffer* SdlWaylandSurface::FreeBuffer() {
     return CreateBuffer(picture_->w, picture_->h);
 }
 
+void SdlWaylandSurface::CatchUp() {
+    if (keptBack_) Update(nullptr, 0);
+}
+
 void SdlWaylandSurface::Update(const SDL_Rect* rects, int count) {
     if (picture_ == nullptr) return;
     const SDL_Rect whole{0, 0, picture_->w, picture_->h};
@@ -177,8 +181,10 @@ void SdlWaylandSurface::Update(const SDL_Rect* rects, int count) {
             buffer->stale.insert(buffer->stale.end(), rects, rects + count);
         }
     }
-    // Nothing free: the compositor holds every buffer; the next update
-    // brings this one's rectangles along.
+    // Nothing free (the compositor holds every buffer, or there is no
+    // memory for another): the next update brings this one's rectangles
+    // along, or CatchUp the whole picture.
+    keptBack_ = target == nullptr;
     if (target == nullptr) return;
     const bool all = rects == nullptr || target->wholeStale;
     if (!all) target->stale.insert(target->stale.end(), rects, rects + count);

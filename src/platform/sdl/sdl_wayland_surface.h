@@ -44,6 +44,10 @@ public:
     // Shows the given rectangles of Surface() in the window; all of it when
     // rects is null.
     void Update(const SDL_Rect* rects, int count);
+    // Shows the picture whole when an update had to be kept back (no buffer
+    // free, or no memory for one) and none has followed since; for a frame
+    // with nothing new.
+    void CatchUp();
 
 private:
     struct Buffer {
@@ -76,6 +80,7 @@ private:
     SDL_Surface* picture_ = nullptr;
     std::vector<std::unique_ptr<Buffer>> buffers_;
     bool bufferFailureSaid_ = false;
+    bool keptBack_ = false;  // the window does not show the picture yet
 };
 
 }  // namespace platform
