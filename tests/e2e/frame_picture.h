@@ -1,5 +1,5 @@
 // The presentation tests' frames and what a screen must show of them: a
-// frame of the game's size, one of noise, and how far a screen is from the
+// frame of noise of the game's size, and how far a screen is from the
 // frame's picture as the presenter lays it out (scaled by our scaler,
 // centred between black bars).
 #pragma once
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pixel_hash.h"
+#include "noise_frame.h"
 #include "platform/present/frame_scaler.h"
 
 namespace e2e {
@@ -16,25 +16,10 @@ namespace e2e {
 constexpr int kFrameWidth = 1024;
 constexpr int kFrameHeight = 768;
 
-struct Frame {
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<size_t>(kFrameWidth) * kFrameHeight);
-    void Fill(int x, int y, int width, int height, uint32_t colour) {
-        for (int row = y; row < y + height; ++row) {
-            for (int column = x; column < x + width; ++column) {
-                pixels[static_cast<size_t>(row) * kFrameWidth + column] = colour;
-            }
-        }
-    }
+// A frame of the game's size, of noise.
+struct Frame : NoiseFrame {
+    Frame() : NoiseFrame(kFrameWidth, kFrameHeight) {}
 };
-
-// Every pixel different from its neighbours: a picture anywhere wrong shows.
-inline Frame NoiseFrame() {
-    Frame frame;
-    for (size_t i = 0; i < frame.pixels.size(); ++i) {
-        frame.pixels[i] = 0xFF000000u | PixelHash(static_cast<uint32_t>(i));
-    }
-    return frame;
-}
 
 // What a screen of width x height shows of the frame, 0xRRGGBB: its picture
 // (scaled by our scaler) centred between black bars.

@@ -110,7 +110,7 @@ TEST(WaylandPresentation, EachFrameIsShownExactlyThoughOnlyChangesAreSent) {
     const int failures = FailuresInChild([&] {
         Presentation presentation;
         if (!presentation.Open(seat)) return 100;
-        Frame frame = e2e::NoiseFrame();
+        Frame frame;
         int failed = 0;
         failed += !ShownInTheEnd(seat, presentation, frame, "the first frame, full screen");
         // Small changes, one frame each, in different places: each buffer must
@@ -221,7 +221,7 @@ Frame ChangedFrame(int changes) {
     } kChanges[] = {{100, 100, 64, 48}, {0, 0, 1, 1},      {1023, 767, 1, 1},   {600, 300, 200, 10},
                     {0, 400, 3, 90},    {1000, 0, 24, 24}, {300, 500, 5, 200},  {0, 765, 1024, 3},
                     {104, 102, 64, 48}, {512, 384, 1, 1},  {900, 700, 124, 68}, {640, 20, 17, 9}};
-    Frame frame = e2e::NoiseFrame();
+    Frame frame;
     for (int i = 0; i < changes; ++i) {
         const auto& c = kChanges[i % std::size(kChanges)];
         frame.Fill(c.x, c.y, c.width, c.height, 0xFF000000u | PixelHash(static_cast<uint32_t>(i + 1)));
@@ -302,7 +302,7 @@ TEST(WaylandPresentation, MemoryRefusedIsSaidOnceAndThePictureFollowsOnceThereIs
         Presentation presentation;
         const bool open = presentation.Open(seat);
         // A second of frames, every one of them without memory.
-        const Frame frame = e2e::NoiseFrame();
+        const Frame frame;
         if (open) presentation.Show(frame, 60);
         const std::string said = testing::internal::GetCapturedStderr();
         if (!open) return 100;

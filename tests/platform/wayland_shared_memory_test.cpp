@@ -4,6 +4,7 @@
 // left without a name, where the system has no memfd. The system calls are
 // replaced where a test needs a step to fail.
 #include "platform/sdl/wayland_shared_memory.h"
+#include "case_name.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReserveCase{"InterruptedThenNoSpaceLeft", {EINTR, ENOSPC}, "posix_fallocate: No space left on device", false},
         // A file system that reserves nothing ahead: the size alone.
         ReserveCase{"NotSupported", {EOPNOTSUPP}, "", false}),
-    [](const ::testing::TestParamInfo<ReserveCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(WaylandSharedMemory, WithoutMemfdAFileInTheRuntimeDirectoryWithNoNameLeft) {
     static const SharedMemoryCalls kCalls = {&NoMemfd, &ScriptedReserve};
