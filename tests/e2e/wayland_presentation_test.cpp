@@ -104,9 +104,14 @@ int FailuresInChild(const std::function<int()>& child) {
     return e2e::WaitForExit(pid, 120000);
 }
 
-TEST(WaylandPresentation, EachFrameIsShownExactlyThoughOnlyChangesAreSent) {
-    e2e::WaylandSeat seat(kOutputWidth, kOutputHeight);
-    ASSERT_TRUE(seat.Ok()) << seat.Log();
+// A seat of the test's own.
+class WaylandPresentation : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(seat.Ok()) << seat.Log(); }
+    const e2e::WaylandSeat seat{kOutputWidth, kOutputHeight};
+};
+
+TEST_F(WaylandPresentation, EachFrameIsShownExactlyThoughOnlyChangesAreSent) {
     const int failures = FailuresInChild([&] {
         Presentation presentation;
         if (!presentation.Open(seat)) return 100;
@@ -229,10 +234,8 @@ Frame ChangedFrame(int changes) {
     return frame;
 }
 
-TEST(WaylandPresentation, EachCommitDamagesEveryPixelThatChangedSinceTheLast) {
+TEST_F(WaylandPresentation, EachCommitDamagesEveryPixelThatChangedSinceTheLast) {
     constexpr int kChangedFrames = 24;
-    e2e::WaylandSeat seat(kOutputWidth, kOutputHeight);
-    ASSERT_TRUE(seat.Ok()) << seat.Log();
     const int failures = FailuresInChild([&] {
         // libwayland writes its trace of this connection to stderr; grim,
         // started later, does not inherit the setting.
@@ -271,7 +274,7 @@ TEST(WaylandPresentation, EachCommitDamagesEveryPixelThatChangedSinceTheLast) {
             }
             if (missed > 0) {
                 ++failed;
-                std::fprintf(stderr, "commit %zu (after frame %d): %d changed pixels not damaged (%zu rectangles)\n", i,
+                std::fprintf(stderr, "commit %zu (frame %d): %d changed pixels not damaged (%zu rectangles)\n", i,
                              commit.frame, missed, commit.damage.size());
             }
             partial += commit.frame > 0 && damagedArea < kOutputWidth * kOutputHeight;
@@ -280,7 +283,7 @@ TEST(WaylandPresentation, EachCommitDamagesEveryPixelThatChangedSinceTheLast) {
         // The changes themselves reached the compositor, each as a part.
         if (commits.empty() || commits.back().frame != kChangedFrames || partial < kChangedFrames / 2) {
             ++failed;
-            std::fprintf(stderr, "%zu commits, the last after frame %d, %d of them partial\n", commits.size(),
+            std::fprintf(stderr, "%zu commits, the last of frame %d, %d of them partial\n", commits.size(),
                          commits.empty() ? -1 : commits.back().frame, partial);
         }
         return failed;
@@ -292,9 +295,7 @@ TEST(WaylandPresentation, EachCommitDamagesEveryPixelThatChangedSinceTheLast) {
 int NoSpaceLeft(int /*fd*/, off_t /*offset*/, off_t /*length*/) { return ENOSPC; }
 int SystemMemfd(const char* name, unsigned int flags) { return memfd_create(name, flags); }
 
-TEST(WaylandPresentation, MemoryRefusedIsSaidOnceAndThePictureFollowsOnceThereIsSome) {
-    e2e::WaylandSeat seat(kOutputWidth, kOutputHeight);
-    ASSERT_TRUE(seat.Ok()) << seat.Log();
+TEST_F(WaylandPresentation, MemoryRefusedIsSaidOnceAndThePictureFollowsOnceThereIsSome) {
     const int failures = FailuresInChild([&] {
         static const platform::SharedMemoryCalls kFull = {&SystemMemfd, &NoSpaceLeft};
         platform::TEST_SetSharedMemoryCalls(&kFull);

@@ -81,26 +81,29 @@ private:
     std::string tempDir_;
 };
 
-// Size, reservation, close-on-exec and the last byte written through a mapping.
-void ExpectUsableFile(int fd) {
-    struct stat st {};
-    ASSERT_EQ(fstat(fd, &st), 0);
-    EXPECT_EQ(static_cast<size_t>(st.st_size), kBytes);
+// A new file that is usable: of the size asked, closed on exec, its last
+// byte written through a mapping. Its descriptor (-1: none) and its status.
+int UsableFile(struct stat* st) {
+    std::string why;
+    const int fd = CreateSharedMemoryFile(kBytes, &why);
+    EXPECT_GE(fd, 0) << why;
+    if (fd < 0 || fstat(fd, st) != 0) return -1;
+    EXPECT_EQ(static_cast<size_t>(st->st_size), kBytes);
     EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
     void* data = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    ASSERT_NE(data, MAP_FAILED);
-    static_cast<char*>(data)[kBytes - 1] = 1;
-    munmap(data, kBytes);
+    EXPECT_NE(data, MAP_FAILED);
+    if (data != MAP_FAILED) {
+        static_cast<char*>(data)[kBytes - 1] = 1;
+        munmap(data, kBytes);
+    }
+    return fd;
 }
 
 TEST_F(WaylandSharedMemory, AFileOfTheSizeAskedReservedWholeAndSealedAgainstShrinking) {
-    std::string why;
-    const int fd = CreateSharedMemoryFile(kBytes, &why);
-    ASSERT_GE(fd, 0) << why;
-    ExpectUsableFile(fd);
-    // Every page is there before anyone writes: nothing left to fail later.
     struct stat st {};
-    ASSERT_EQ(fstat(fd, &st), 0);
+    const int fd = UsableFile(&st);
+    ASSERT_GE(fd, 0);
+    // Every page is there before anyone writes: nothing left to fail later.
     EXPECT_GE(static_cast<size_t>(st.st_blocks) * 512, kBytes);
     const int seals = fcntl(fd, F_GET_SEALS);
     EXPECT_NE(seals & F_SEAL_SHRINK, 0);
@@ -128,19 +131,17 @@ TEST_P(WaylandSharedMemoryReserve, AnswerOfTheSystem) {
     static const SharedMemoryCalls kCalls = {&SystemMemfd, &ScriptedReserve};
     platform::TEST_SetSharedMemoryCalls(&kCalls);
     reserveAnswers = c.answers;
-    const size_t descriptorsBefore = OpenDescriptors();
-    std::string why;
-    const int fd = CreateSharedMemoryFile(kBytes, &why);
     if (*c.why != '\0') {
-        EXPECT_EQ(fd, -1);
+        const size_t descriptorsBefore = OpenDescriptors();
+        std::string why;
+        EXPECT_EQ(CreateSharedMemoryFile(kBytes, &why), -1);
         EXPECT_EQ(why, c.why);
         EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
         return;
     }
-    ASSERT_GE(fd, 0) << why;
-    ExpectUsableFile(fd);
     struct stat st {};
-    ASSERT_EQ(fstat(fd, &st), 0);
+    const int fd = UsableFile(&st);
+    ASSERT_GE(fd, 0);
     EXPECT_EQ(static_cast<size_t>(st.st_blocks) * 512 >= kBytes, c.reserved);
     close(fd);
 }
@@ -160,13 +161,10 @@ TEST_F(WaylandSharedMemory, WithoutMemfdAFileInTheRuntimeDirectoryWithNoNameLeft
     platform::TEST_SetSharedMemoryCalls(&kCalls);
     const std::string dir = UseTempRuntimeDir();
     ASSERT_FALSE(dir.empty());
-    std::string why;
-    const int fd = CreateSharedMemoryFile(kBytes, &why);
-    ASSERT_GE(fd, 0) << why;
-    ExpectUsableFile(fd);
     struct stat file {};
+    const int fd = UsableFile(&file);
+    ASSERT_GE(fd, 0);
     struct stat folder {};
-    ASSERT_EQ(fstat(fd, &file), 0);
     ASSERT_EQ(stat(dir.c_str(), &folder), 0);
     EXPECT_EQ(file.st_dev, folder.st_dev);
     EXPECT_EQ(file.st_nlink, 0u);
