@@ -6,27 +6,14 @@
 #include "app/app_fixture.h"
 #include "app/globals.h"
 #include "app/win_main.h"
+#include "screenshot_file.h"
 
 namespace {
 
 class BufferSwapTest : public AppFixture {
 protected:
     // The pixels of a screenshot file, top-down.
-    std::vector<uint32_t> ShotPixels(const std::string& file) const {
-        const std::string data = ReadText(file);
-        std::vector<uint32_t> pixels;
-        if (data.size() != 3145782u) return pixels;
-        pixels.resize(1024 * 768);
-        for (int y = 0; y < 768; ++y) {
-            for (int x = 0; x < 1024; ++x) {
-                const size_t at = 54 + (static_cast<size_t>(767 - y) * 1024 + x) * 4;
-                uint32_t value = 0;
-                for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(data[at + i]);
-                pixels[static_cast<size_t>(y) * 1024 + x] = value;
-            }
-        }
-        return pixels;
-    }
+    std::vector<uint32_t> FilePixels(const std::string& file) const { return ShotPixels(ReadText(file)); }
     static int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
         int n = 0;
         for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
@@ -42,7 +29,7 @@ TEST_F(BufferSwapTest, F1BeforeTheFirstPresentShowsABlackScreen) {
         if (frame == 3) backend->QueueKeyDown(VK_ESCAPE);
     });
     ASSERT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
-    const std::vector<uint32_t> shot = ShotPixels(Screenshot(0));
+    const std::vector<uint32_t> shot = FilePixels(Screenshot(0));
     ASSERT_EQ(shot.size(), 1024u * 768u);
     EXPECT_EQ(Differing(shot, std::vector<uint32_t>(shot.size(), 0xFF000000u)), 0);
 }
@@ -57,13 +44,13 @@ TEST_F(BufferSwapTest, F1TwiceBetweenTwoFramesShowsTheLastPresentedFrameBothTime
             backend->QueueKeyDown(VK_F1);
         }
         if (frame == 6) {
-            afterFirst = ShotPixels(Screenshot(0));
+            afterFirst = FilePixels(Screenshot(0));
             backend->QueueKeyDown(VK_F1);
             backend->QueueKeyDown(VK_F1);
             presented = backend->LastFrame();
         }
         if (frame == 7) {
-            afterSecond = ShotPixels(Screenshot(0));
+            afterSecond = FilePixels(Screenshot(0));
             backend->QueueKeyDown(VK_ESCAPE);
         }
     });

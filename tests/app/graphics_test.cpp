@@ -4,6 +4,7 @@
 #include "app/text_reference.h"
 #include "app/win_main.h"
 #include "base/log.h"
+#include "screenshot_file.h"
 
 namespace {
 
@@ -15,14 +16,11 @@ protected:
         ASSERT_TRUE(graphics.Init(mainWindow, false));
     }
     // The colour of one pixel of a screenshot file (32-bit, bottom-up rows).
-    uint32_t ShotPixel(const std::string& file, int x, int y) {
+    uint32_t FilePixel(const std::string& file, int x, int y) {
         const std::string data = ReadText(file);
-        EXPECT_EQ(data.size(), 3145782u);
-        if (data.size() != 3145782u) return 0;
-        const size_t at = 54 + (static_cast<size_t>(767 - y) * 1024 + x) * 4;
-        uint32_t value = 0;
-        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(data[at + i]);
-        return value;
+        EXPECT_EQ(data.size(), kShotFileSize);
+        if (data.size() != kShotFileSize) return 0;
+        return ShotPixel(data, x, y);
     }
     void Frame(D3DCOLOR colour) {
         graphics.SetClearColor(colour);
@@ -38,8 +36,8 @@ TEST_F(GraphicsTest, ScreenshotInsideAFrameShowsTheFramePresentedBefore) {
     graphics.SaveScreenshot("..//SCREENSHOTS//inside.bmp");
     graphics.EndScene();
     graphics.SaveScreenshot("..//SCREENSHOTS//between.bmp");
-    EXPECT_EQ(ShotPixel(root + "/SCREENSHOTS/inside.bmp", 500, 400) & 0xFFFFFF, 0xFF0000u);
-    EXPECT_EQ(ShotPixel(root + "/SCREENSHOTS/between.bmp", 500, 400) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(FilePixel(root + "/SCREENSHOTS/inside.bmp", 500, 400) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(FilePixel(root + "/SCREENSHOTS/between.bmp", 500, 400) & 0xFFFFFF, 0x0000FFu);
 }
 
 TEST_F(GraphicsTest, ScreenshotIntoAMissingDirectoryWritesNothingAndGoesOn) {

@@ -9,8 +9,10 @@
 #include "app/app_fixture.h"
 #include "app/globals.h"
 #include "app/win_main.h"
+#include "case_name.h"
 #include "graphics/bmp_writer.h"
 #include "platform/api/pause.h"
+#include "screenshot_file.h"
 
 namespace {
 
@@ -22,9 +24,12 @@ constexpr int kPausedSeconds = 5;
 
 // The BMP's pixels with the alpha byte set, as a reader sees the picture.
 std::vector<uint8_t> OpaqueBmp(const std::vector<uint32_t>& frame) {
-    std::vector<uint8_t> bmp(BmpFileSize(1024, 768));
-    if (frame.size() != 1024u * 768u || !EncodeBmp(frame.data(), 1024, 1024, 768, bmp.data())) return {};
-    for (size_t i = 54 + 3; i < bmp.size(); i += 4) bmp[i] = 0xFF;
+    std::vector<uint8_t> bmp(kShotFileSize);
+    if (frame.size() != static_cast<size_t>(kShotWidth) * kShotHeight ||
+        !EncodeBmp(frame.data(), kShotWidth, kShotWidth, kShotHeight, bmp.data())) {
+        return {};
+    }
+    for (size_t i = kShotHeaderSize + 3; i < bmp.size(); i += 4) bmp[i] = 0xFF;
     return bmp;
 }
 
@@ -36,7 +41,8 @@ struct PauseCase {
 
 void PrintTo(const PauseCase& c, std::ostream* out) { *out << c.name; }
 
-class PauseTest : public AppFixture, public ::testing::WithParamInterface<PauseCase> {
+// A whole game whose pause asks it whether a game is being played.
+class PauseTest : public AppFixture {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
@@ -44,10 +50,13 @@ protected:
     }
 };
 
+// The same, once for each way to pause.
+class PauseControlTest : public PauseTest, public ::testing::WithParamInterface<PauseCase> {};
+
 // Pauses in play (by key or by the player being away), waits five seconds
 // of the driven clock, writes a screenshot with F1 and resumes; the ship
 // flies right, Right held, from shortly before the pause to the end.
-TEST_P(PauseTest, NoFrameRunsWhilePausedAndPlayGoesOnAsIfNoTimeHadPassed) {
+TEST_P(PauseControlTest, NoFrameRunsWhilePausedAndPlayGoesOnAsIfNoTimeHadPassed) {
     const PauseCase& param = GetParam();
     std::vector<float> shipX(kLastFrame + 1, 0.0f);
     std::vector<int> framerate(kLastFrame + 1, 0);
@@ -124,22 +133,14 @@ TEST_P(PauseTest, NoFrameRunsWhilePausedAndPlayGoesOnAsIfNoTimeHadPassed) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Controls, PauseTest,
+INSTANTIATE_TEST_SUITE_P(Controls, PauseControlTest,
                          ::testing::Values(PauseCase{"PKey", 'P', 'P'}, PauseCase{"PauseKey", VK_PAUSE, VK_PAUSE},
                                            PauseCase{"PlayerAway", 0, 'P'}),
-                         [](const ::testing::TestParamInfo<PauseCase>& info) { return info.param.name; });
-
-class PauseScreenTest : public AppFixture {
-protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        platform::SetPlayQuery(&IsGamePlayed);
-    }
-};
+                         CaseName());
 
 // On the start screen the pause controls do nothing and the player being
 // away pauses nothing: the attract screen runs on, frame after frame.
-TEST_F(PauseScreenTest, NothingPausesOnTheStartScreen) {
+TEST_F(PauseTest, NothingPausesOnTheStartScreen) {
     DriveFrames([&](uint64_t frame) {
         if (frame == 10) backend->QueueKeyDown('P');
         if (frame == 20) backend->QueueKeyDown(VK_PAUSE);
@@ -153,7 +154,7 @@ TEST_F(PauseScreenTest, NothingPausesOnTheStartScreen) {
 }
 
 // Escape while paused quits as always.
-TEST_F(PauseScreenTest, EscapeQuitsWhilePaused) {
+TEST_F(PauseTest, EscapeQuitsWhilePaused) {
     DriveFrames([&](uint64_t frame) {
         if (frame == kStartFrame) backend->QueueKeyDown(VK_SPACE);
         if (frame == 30) backend->QueueKeyDown('P');

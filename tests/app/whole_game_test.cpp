@@ -8,6 +8,7 @@
 #include "app/frame_log.h"
 #include "app/globals.h"
 #include "app/win_main.h"
+#include "screenshot_file.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST_F(WholeGameTest, PlaysUntilGameOverAndSavesTheFinalScreenshot) {
 
     // The automatic screenshot of the tenth game-over frame, named after
     // the final score.
-    EXPECT_EQ(ReadText(Screenshot(finalScore)).size(), 3145782u) << Screenshot(finalScore);
+    EXPECT_EQ(ReadText(Screenshot(finalScore)).size(), kShotFileSize) << Screenshot(finalScore);
 
     const std::vector<std::string> lines = LogLines();
     const FrameLogSummary summary = CheckFrameLog(lines, 8);

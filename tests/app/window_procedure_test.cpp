@@ -5,6 +5,7 @@
 #include "app/globals.h"
 #include "app/init_game.h"
 #include "app/win_main.h"
+#include "screenshot_file.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_F(WindowProcedureTest, F1NamesTheScreenshotAfterTheScore) {
     StartUp();
     game.TEST_SetScore(1250);
     Key(VK_F1);
-    EXPECT_EQ(ReadText(Screenshot(1250)).size(), 3145782u);
+    EXPECT_EQ(ReadText(Screenshot(1250)).size(), kShotFileSize);
     // A second press at the same score replaces the file rather than adding one.
     Key(VK_F1);
     int files = 0;

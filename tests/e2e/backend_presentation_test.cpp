@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "case_name.h"
 #include "e2e_harness.h"
 #include "frame_picture.h"
 #include "sdl_window.h"
@@ -27,7 +28,6 @@ namespace {
 using e2e::Frame;
 using e2e::kFrameHeight;
 using e2e::kFrameWidth;
-using e2e::NoiseFrame;
 using ScreenCheck = e2e::PictureCheck;
 
 constexpr int kScreenWidth = 1920;
@@ -119,7 +119,7 @@ protected:
 e2e::Xvfb* SurfacePresentation::xvfb = nullptr;
 
 TEST_P(SurfacePresentation, TheScreenIsExactlyEachFramesPicture) {
-    Frame frame = NoiseFrame();
+    Frame frame;
     // A second of frames: the window goes full screen meanwhile.
     Show(frame, 60);
     ScreenCheck check = CheckScreen(DisplayName(), frame);
@@ -143,7 +143,7 @@ TEST_P(SurfacePresentation, TheScreenIsExactlyEachFramesPicture) {
 }
 
 TEST_P(SurfacePresentation, AWindowLaidOverThePictureLeavesNothingBehind) {
-    const Frame frame = NoiseFrame();
+    const Frame frame;
     Show(frame, 60);
     ASSERT_EQ(CheckScreen(DisplayName(), frame).wrongPicture, 0);
 
@@ -191,7 +191,7 @@ void PaintWindowSurface(uint32_t colour) {
 }
 
 TEST_P(SurfacePresentation, AnExposeRepaintsTheBarsOverOldPixels) {
-    const Frame frame = NoiseFrame();
+    const Frame frame;
     Show(frame, 60);
     ScreenCheck check = CheckScreen(DisplayName(), frame);
     ASSERT_EQ(check.wrongPicture, 0);
@@ -221,9 +221,6 @@ TEST_P(SurfacePresentation, AnExposeRepaintsTheBarsOverOldPixels) {
     EXPECT_EQ(check.wrongBars, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, SurfacePresentation, ::testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Openbox" : "NoWindowManager";
-                         });
+INSTANTIATE_TEST_SUITE_P(Desktops, SurfacePresentation, ::testing::Values(false, true), DesktopName);
 
 }  // namespace

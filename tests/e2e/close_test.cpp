@@ -7,6 +7,7 @@
 #include <csignal>
 #include <sstream>
 
+#include "case_name.h"
 #include "e2e_harness.h"
 
 namespace {
@@ -57,6 +58,6 @@ TEST_P(CloseFromOutsideTest, EndsWithStatusZeroAfterAWholeFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, CloseFromOutsideTest,
                          ::testing::Values(CloseCase{"Terminate", SIGTERM}, CloseCase{"Interrupt", SIGINT}),
-                         [](const ::testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
+                         CaseName());
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "run_directory.h"
+#include "wav_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -405,16 +406,7 @@ size_t PulseServer::RecordedSamples() const {
     return error ? 0 : static_cast<size_t>(size / 2);
 }
 
-std::vector<float> PulseServer::Recording() const {
-    const std::string bytes = ReadFile(dir_ + "/recording.raw");
-    std::vector<float> samples(bytes.size() / 2);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const auto value =
-            static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-        samples[i] = static_cast<float>(value) / 32768.0f;
-    }
-    return samples;
-}
+std::vector<float> PulseServer::Recording() const { return Pcm16Samples<float>(ReadFile(dir_ + "/recording.raw")); }
 
 std::string PulseServer::Log() const { return ReadFile(dir_ + "/server.log") + ReadFile(dir_ + "/parec.log"); }
 

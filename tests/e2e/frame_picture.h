@@ -1,5 +1,5 @@
 // The presentation tests' frames and what a screen must show of them: a
-// frame of the game's size, one of noise, and how far a screen is from the
+// frame of noise of the game's size, and how far a screen is from the
 // frame's picture as the presenter lays it out (scaled by our scaler,
 // centred between black bars).
 #pragma once
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pixel_hash.h"
+#include "noise_frame.h"
 #include "platform/present/frame_scaler.h"
 
 namespace e2e {
@@ -16,24 +16,27 @@ namespace e2e {
 constexpr int kFrameWidth = 1024;
 constexpr int kFrameHeight = 768;
 
-struct Frame {
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<size_t>(kFrameWidth) * kFrameHeight);
-    void Fill(int x, int y, int width, int height, uint32_t colour) {
-        for (int row = y; row < y + height; ++row) {
-            for (int column = x; column < x + width; ++column) {
-                pixels[static_cast<size_t>(row) * kFrameWidth + column] = colour;
-            }
-        }
-    }
+// A frame of the game's size, of noise.
+struct Frame : NoiseFrame {
+    Frame() : NoiseFrame(kFrameWidth, kFrameHeight) {}
 };
 
-// Every pixel different from its neighbours: a picture anywhere wrong shows.
-inline Frame NoiseFrame() {
-    Frame frame;
-    for (size_t i = 0; i < frame.pixels.size(); ++i) {
-        frame.pixels[i] = 0xFF000000u | PixelHash(static_cast<uint32_t>(i));
+// What a screen of width x height shows of the frame, 0xRRGGBB: its picture
+// (scaled by our scaler) centred between black bars.
+inline std::vector<uint32_t> ScreenPicture(const Frame& frame, int width, int height) {
+    const PixelRect p = platform::FitPicture(kFrameWidth, kFrameHeight, width, height);
+    platform::FrameScaler scaler;
+    scaler.Configure(kFrameWidth, kFrameHeight, p.width, p.height);
+    std::vector<uint32_t> picture(static_cast<size_t>(p.width) * p.height);
+    scaler.Scale(frame.pixels.data(), kFrameWidth, picture.data(), p.width);
+    std::vector<uint32_t> screen(static_cast<size_t>(width) * height, 0);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            screen[static_cast<size_t>(p.y + y) * width + p.x + x] =
+                picture[static_cast<size_t>(y) * p.width + x] & 0xFFFFFFu;
+        }
     }
-    return frame;
+    return screen;
 }
 
 // Picture pixels unlike the scaler's own (exactly), bar pixels not black;
@@ -49,18 +52,14 @@ template <class At>
 PictureCheck ComparePicture(const Frame& frame, int width, int height, At at) {
     PictureCheck check;
     const PixelRect p = platform::FitPicture(kFrameWidth, kFrameHeight, width, height);
-    platform::FrameScaler scaler;
-    scaler.Configure(kFrameWidth, kFrameHeight, p.width, p.height);
-    std::vector<uint32_t> picture(static_cast<size_t>(p.width) * p.height);
-    scaler.Scale(frame.pixels.data(), kFrameWidth, picture.data(), p.width);
+    const std::vector<uint32_t> expected = ScreenPicture(frame, width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const uint32_t shown = at(x, y);
             if (x < p.x || x >= p.x + p.width || y < p.y || y >= p.y + p.height) {
                 check.wrongBars += shown != 0;
             } else {
-                check.wrongPicture +=
-                    shown != (picture[static_cast<size_t>(y - p.y) * p.width + (x - p.x)] & 0xFFFFFFu);
+                check.wrongPicture += shown != expected[static_cast<size_t>(y) * width + x];
             }
         }
     }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "e2e_harness.h"
+#include "screenshot_file.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ TEST_F(PauseEndToEnd, SignOverThePictureNotInTheScreenshotF1AndEscapeWorkWhilePa
             for (const auto& entry : std::filesystem::directory_iterator(dir.Root() + "/SCREENSHOTS")) {
                 const std::string name = entry.path().filename().string();
                 if (name.rfind("screen", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".bmp") == 0 &&
-                    e2e::ReadFile(entry.path().string()).size() == 3145782u) {
+                    e2e::ReadFile(entry.path().string()).size() == kShotFileSize) {
                     shotFile = entry.path().string();
                     return true;
                 }

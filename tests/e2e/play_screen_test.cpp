@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "e2e_harness.h"
+#include "screenshot_file.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST(EndToEnd, PlayScreenShowsHealthBarAndStatusLine) {
                 if (name.rfind("screen", 0) != 0 || name.size() < 4 || name.compare(name.size() - 4, 4, ".bmp") != 0) {
                     continue;
                 }
-                if (e2e::ReadFile(entry.path().string()).size() == 3145782u) {
+                if (e2e::ReadFile(entry.path().string()).size() == kShotFileSize) {
                     shot = entry.path().string();
                     return true;
                 }

@@ -10,6 +10,7 @@
 
 #include "e2e_harness.h"
 #include "reference_scaler.h"
+#include "screenshot_file.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ e2e::Bitmap TakeScreenshot(const e2e::RunDirectory& dir, const std::string& disp
     e2e::Bitmap failed;
     if (!e2e::XdoTool(display, {"key", "F1"})) return failed;
     // The writer renames a finished file into place.
-    if (!e2e::WaitUntil([&] { return e2e::ReadFile(path).size() == 3145782u; }, 10000)) return failed;
+    if (!e2e::WaitUntil([&] { return e2e::ReadFile(path).size() == kShotFileSize; }, 10000)) return failed;
     return e2e::ReadBitmap(path);
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "e2e_harness.h"
+#include "wav_reader.h"
 
 namespace {
 
@@ -24,13 +25,8 @@ constexpr int kRate = e2e::PulseServer::kRate;
 // The player's shot as the build wrote it (mono 16-bit WAV at 22050 Hz),
 // raised to kRate, its first 30 ms: the falling zap that marks it.
 std::vector<float> ShotTemplate() {
-    const std::string bytes = e2e::ReadFile(std::string(V3_RUN_DIR) + "/SFX/player_shot.wav");
-    std::vector<float> source;
-    for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
-        source.push_back(
-            static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)) /
-            32768.0f);
-    }
+    const std::vector<float> source =
+        WavSamples<float>(e2e::ReadFile(std::string(V3_RUN_DIR) + "/SFX/player_shot.wav"));
     std::vector<float> raised;
     const size_t length = kRate * 30 / 1000;
     for (size_t i = 0; i < length && i / 2 + 1 < source.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "e2e_harness.h"
+#include "screenshot_file.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(EndToEnd, StartScreenScreenshotThenEscape) {
 
     ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"key", "F1"}));
     const std::string shot = dir.Screenshot(0);
-    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::ReadFile(shot).size() == 3145782; }, 10000))
+    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::ReadFile(shot).size() == kShotFileSize; }, 10000))
         << "no screenshot at " << shot;
 
     ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"key", "Escape"}));
@@ -45,7 +46,7 @@ TEST(EndToEnd, StartScreenScreenshotThenEscape) {
 
     const e2e::Bitmap bmp = e2e::ReadBitmap(shot);
     ASSERT_TRUE(bmp.ok) << bmp.error;
-    EXPECT_EQ(bmp.fileSize, 3145782u);
+    EXPECT_EQ(bmp.fileSize, kShotFileSize);
     EXPECT_EQ(bmp.width, 1024);
     EXPECT_EQ(bmp.height, 768);
     EXPECT_TRUE(HasOrangeTextNear(bmp, 312, 384));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e_harness.h"
+#include "screenshot_file.h"
 #include "wayland_seat.h"
 
 namespace {
@@ -97,7 +98,7 @@ TEST(Wayland, FullScreenScreenshotWindowModeAndEscape) {
     EXPECT_TRUE(LookAt(screen).FillsHeight()) << LookAt(screen);
 
     const std::string shot = dir.Screenshot(0);
-    EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::ReadFile(shot).size() == 3145782u; }, 10000)) << "no " << shot;
+    EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::ReadFile(shot).size() == kShotFileSize; }, 10000)) << "no " << shot;
     const e2e::Bitmap bmp = e2e::ReadBitmap(shot);
     EXPECT_TRUE(bmp.ok && bmp.width == 1024 && bmp.height == 768) << bmp.error;
 

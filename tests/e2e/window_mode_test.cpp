@@ -9,7 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include "case_name.h"
 #include "e2e_harness.h"
+#include "screenshot_file.h"
 
 namespace {
 
@@ -77,7 +79,7 @@ TEST_P(WindowMode, FullScreenWindowAndBack) {
 
     ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"key", "F1"}));
     const std::string shot = dir.Screenshot(0);
-    EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::ReadFile(shot).size() == 3145782u; }, 10000));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::ReadFile(shot).size() == kShotFileSize; }, 10000));
 
     // The window takes any size it is given (a window manager honours only
     // what the window's size hints allow).
@@ -98,9 +100,6 @@ TEST_P(WindowMode, FullScreenWindowAndBack) {
     EXPECT_EQ(game.WaitForExit(15000), 0) << game.Stderr();
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, WindowMode, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("Openbox") : std::string("NoWindowManager");
-                         });
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowMode, ::testing::Values(false, true), DesktopName);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "case_name.h"
 #include "game/game.h"
 #include "game/game_world.h"
 #include "platform/api/sound.h"
@@ -148,8 +149,7 @@ TEST_P(GameSoundCase, MutedNothingPlays) {
     EXPECT_EQ(UpdateSounds(), Sounds{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Events, GameSoundCase, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Events, GameSoundCase, ::testing::ValuesIn(kCases), CaseName());
 
 TEST_F(GameSound, AFrameInWhichNothingHappensIsSilent) {
     game.SetGameOver(0);

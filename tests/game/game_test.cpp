@@ -1,4 +1,5 @@
 #include "game/game.h"
+#include "case_name.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -208,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       EXPECT_EQ(s.GetFrameCount(), 1);
                                   },
                                   "Item erstellt"}),
-    [](const ::testing::TestParamInfo<FactoryCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(GameLifecycle, RandomPlacementsStayInTheirRanges) {
     crt::srand(12345);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <iterator>
 
+#include "case_name.h"
 #include "game/game.h"
 #include "game/game_world.h"
 #include "platform/api/win32.h"
@@ -114,9 +115,7 @@ INSTANTIATE_TEST_SUITE_P(GameRules, GameContact,
                                            ContactCase{"HealD3", 3, 40, NewHealth, 55, 0},
                                            // Taken away on contact like a health item, but it heals nothing.
                                            ContactCase{"OtherItemKindHealsNothing", 0, 40, NewOtherItem, 40, 0}),
-                         [](const ::testing::TestParamInfo<ContactCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_F(GameUpdate, TheLevelRisesOneStepPerFrame) {
     game.TEST_SetScore(4000);
@@ -152,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(GameLevels, GameLevelUp,
                                            LevelCase{"OneShortAtLevelOne", 1, 1499, 1},
                                            LevelCase{"ExactlyAtLevelThree", 3, 4500, 4},
                                            LevelCase{"OneShortAtLevelThree", 3, 4499, 3}),
-                         [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // Health items come while health is at most the difficulty's threshold: 75
 // (easy), 60 (medium), 50 (both hard settings). At a frame rate of 1 the
@@ -190,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(GameItems, GameItemSpawn,
                                            ItemCase{"HardAt50", 1, 50, 1}, ItemCase{"HardAt51", 1, 51, 0},
                                            ItemCase{"MediumAt60", 2, 60, 1}, ItemCase{"MediumAt61", 2, 61, 0},
                                            ItemCase{"HardestAt50", 3, 50, 1}, ItemCase{"HardestAt51", 3, 51, 0}),
-                         [](const ::testing::TestParamInfo<ItemCase>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(GameUpdate, GameOverParksThePlayerAndExplodesEveryFrame) {
     PlacePlayer(300.0f, 200.0f);
@@ -253,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(GameLimits, GameSpawn,
                                            SpawnCase{"ExistingShipCountsAtLevelTen", 10, -1, -1, 1, 20, 21},
                                            SpawnCase{"ShipAtLevelTwelveBelowThree", 12, -1, -1, 2, 24, 27},
                                            SpawnCase{"NoShipAtLevelTwelveWithThree", 12, -1, -1, 3, 24, 27}),
-                         [](const ::testing::TestParamInfo<SpawnCase>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(GameUpdate, SplitPiecesCountAgainstTheAsteroidLimit) {
     SetFramerate(2);
@@ -404,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(GameShips, GameSteer,
                                            SteerCase{"LevelToTheLeft", 400, 300, 100, 300, -200.0f},
                                            SteerCase{"RightAbove", 400, 100, 400.5f, 500, 0.0f},
                                            SteerCase{"OnThePlayer", 400, 300, 400, 300, 0.0f}),
-                         [](const ::testing::TestParamInfo<SteerCase>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(GameUpdate, AFighterFiresAtOnceAndThenEveryTwoSecondsOfFrames) {
     SetFramerate(4);
@@ -488,6 +487,6 @@ INSTANTIATE_TEST_SUITE_P(GameTargets, GameHit,
                                                    },
                                                    150, 1, 0},
                                            HitCase{"EnemyShip", NewShip, 250, 1, 0}),
-                         [](const ::testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace

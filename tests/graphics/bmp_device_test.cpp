@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bmp_font_device_fixture.h"
+#include "screenshot_file.h"
 
 namespace {
 
@@ -30,11 +31,6 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    // The file's pixel at (x, y) counted from the top, as ARGB.
-    static uint32_t FilePixel(const std::vector<uint8_t>& file, int x, int y) {
-        const size_t at = 54 + (static_cast<size_t>(767 - y) * 1024 + x) * 4;
-        return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | uint32_t{file[at + 3]} << 24;
-    }
 };
 
 TEST_F(BmpScreenshotOnDevice, FileHoldsTheLastPresentedFrameNotTheSceneBeingDrawn) {
@@ -49,21 +45,21 @@ TEST_F(BmpScreenshotOnDevice, FileHoldsTheLastPresentedFrameNotTheSceneBeingDraw
     ASSERT_EQ(Screenshot(path), D3D_OK);
     device->EndScene();
     const std::vector<uint8_t> file = ReadFile(path);
-    ASSERT_EQ(file.size(), 3145782u);
+    ASSERT_EQ(file.size(), kShotFileSize);
     int differing = 0;
     for (int y = 0; y < 768; ++y)
         for (int x = 0; x < 1024; ++x)
-            differing += FilePixel(file, x, y) != presented[static_cast<size_t>(y) * 1024 + x];
+            differing += ShotPixel(file, x, y) != presented[static_cast<size_t>(y) * 1024 + x];
     EXPECT_EQ(differing, 0);
-    EXPECT_EQ(FilePixel(file, 0, 0), 0xFF203040u);
-    EXPECT_NE(FilePixel(file, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(ShotPixel(file, 0, 0), 0xFF203040u);
+    EXPECT_NE(ShotPixel(file, 0, 0), 0xFFFF0000u);
 
     // A second screenshot later replaces the first.
     device->Present(nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(Screenshot(path), D3D_OK);
     const std::vector<uint8_t> second = ReadFile(path);
-    ASSERT_EQ(second.size(), 3145782u);
-    EXPECT_EQ(FilePixel(second, 1023, 767), 0xFFFF0000u);
+    ASSERT_EQ(second.size(), kShotFileSize);
+    EXPECT_EQ(ShotPixel(second, 1023, 767), 0xFFFF0000u);
     std::remove(path.c_str());
 }
 

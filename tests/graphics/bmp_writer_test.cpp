@@ -12,6 +12,7 @@
 #include "bmp_memory_surface.h"
 #include "graphics/bmp_writer.h"
 #include "graphics/d3dx9.h"
+#include "screenshot_file.h"
 
 namespace {
 
@@ -72,13 +73,13 @@ TEST_F(BmpFiles, ScreenIsWrittenAsABottomUp32BitBitmap) {
     surface->Release();
 
     const std::vector<uint8_t> file = ReadFile(path);
-    ASSERT_EQ(file.size(), 3145782u);
+    ASSERT_EQ(file.size(), kShotFileSize);
     EXPECT_EQ(file[0], 'B');
     EXPECT_EQ(file[1], 'M');
-    EXPECT_EQ(U32(file, 2), 3145782u);  // file size
-    EXPECT_EQ(U32(file, 6), 0u);        // reserved
-    EXPECT_EQ(U32(file, 10), 54u);      // pixel offset
-    EXPECT_EQ(U32(file, 14), 40u);      // BITMAPINFOHEADER
+    EXPECT_EQ(U32(file, 2), kShotFileSize);  // file size
+    EXPECT_EQ(U32(file, 6), 0u);             // reserved
+    EXPECT_EQ(U32(file, 10), 54u);           // pixel offset
+    EXPECT_EQ(U32(file, 14), 40u);           // BITMAPINFOHEADER
     EXPECT_EQ(static_cast<int32_t>(U32(file, 18)), 1024);
     EXPECT_EQ(static_cast<int32_t>(U32(file, 22)), 768);  // positive: bottom-up
     EXPECT_EQ(U16(file, 26), 1);                          // planes
@@ -88,7 +89,7 @@ TEST_F(BmpFiles, ScreenIsWrittenAsABottomUp32BitBitmap) {
     EXPECT_EQ(U32(file, 46), 0u);  // no palette
     for (int y = 0; y < 768; ++y) {
         for (int x = 0; x < 1024; ++x) {
-            const size_t at = 54 + (static_cast<size_t>(767 - y) * 1024 + x) * 4;
+            const size_t at = ShotPixelOffset(x, y);
             const uint32_t p = Pattern(x, y);
             ASSERT_EQ(file[at + 0], p & 0xFF) << x << "," << y;          // B
             ASSERT_EQ(file[at + 1], (p >> 8) & 0xFF) << x << "," << y;   // G
@@ -110,7 +111,7 @@ TEST_F(BmpFiles, SecondSaveToTheSamePathReplacesTheFile) {
     ASSERT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_BMP, first, nullptr, nullptr), D3D_OK);
     first->Release();
     std::vector<uint8_t> file = ReadFile(path);
-    ASSERT_EQ(file.size(), 3145782u);
+    ASSERT_EQ(file.size(), kShotFileSize);
     EXPECT_EQ(U32(file, 54), 0xFF112233u);
 
     auto* second = new MemorySurface(1024, 768, 1024);
@@ -118,7 +119,7 @@ TEST_F(BmpFiles, SecondSaveToTheSamePathReplacesTheFile) {
     ASSERT_EQ(D3DXSaveSurfaceToFileA(path.c_str(), D3DXIFF_BMP, second, nullptr, nullptr), D3D_OK);
     second->Release();
     file = ReadFile(path);
-    ASSERT_EQ(file.size(), 3145782u);
+    ASSERT_EQ(file.size(), kShotFileSize);
     EXPECT_EQ(U32(file, 54), 0xFF445566u);
     EXPECT_EQ(U32(file, file.size() - 4), 0xFF445566u);
     EXPECT_EQ(Entries(), std::vector<std::string>{"screen0.bmp"});

@@ -12,7 +12,7 @@
 
 #include "bmp_font_device_fixture.h"
 #include "graphics/texture.h"
-#include "pixel_hash.h"
+#include "noise_frame.h"
 #include "platform/device/software_surface.h"
 #include "platform/device/surface_access.h"
 
@@ -30,9 +30,7 @@ protected:
         ASSERT_EQ(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
         surface = dynamic_cast<platform::SoftwareSurface*>(backBuffer);
         ASSERT_NE(surface, nullptr);
-        std::vector<uint32_t> texels(static_cast<size_t>(kW) * kH);
-        for (size_t i = 0; i < texels.size(); ++i)
-            texels[i] = 0xFF000000u | (PixelHash(static_cast<uint32_t>(i)) & 0xFFFFFFu);
+        std::vector<uint32_t> texels = NoiseFrame(kW, kH).pixels;
         background = Texture(kW, kH, texels);
         texels[kW * 100 + 200] = 0x00FFFFFFu;  // one transparent texel
         holed = Texture(kW, kH, texels);

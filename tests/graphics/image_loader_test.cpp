@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "graphics/d3dx9.h"
 #include "graphics/texture.h"
 
@@ -230,8 +231,7 @@ TEST_P(ImageLoaderFormats, DecodesToStraightAlphaArgb) {
     EXPECT_EQ(texture->Release(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(ImageLoader, ImageLoaderFormats, ::testing::ValuesIn(kFormats),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ImageLoader, ImageLoaderFormats, ::testing::ValuesIn(kFormats), CaseName());
 
 std::vector<char> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -8,6 +8,7 @@
 #include "app/frame_log.h"
 #include "app/globals.h"
 #include "app/win_main.h"
+#include "case_name.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ struct BrokenCase {
     Broken how;
 };
 
-std::string CaseName(const ::testing::TestParamInfo<BrokenCase>& info) { return info.param.name; }
 void PrintTo(const BrokenCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr char kFileContent[] = "not a directory\n";
@@ -96,7 +96,7 @@ TEST_P(UnwritableLogTest, GamePlaysOnAndLogsNothing) {
     ExpectUntouched(root, "log", GetParam().how, "log.txt");
 }
 
-INSTANTIATE_TEST_SUITE_P(LogDirectory, UnwritableLogTest, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(LogDirectory, UnwritableLogTest, ::testing::ValuesIn(kCases), CaseName());
 
 class UnwritableScreenshotsTest : public AppFixture, public ::testing::WithParamInterface<BrokenCase> {};
 
@@ -132,6 +132,6 @@ TEST_P(UnwritableScreenshotsTest, ScreenshotsAreSkippedAndTheGameGoesOn) {
     EXPECT_EQ(lines.back(), " Objekt(e) Freigegeben");
 }
 
-INSTANTIATE_TEST_SUITE_P(ScreenshotDirectory, UnwritableScreenshotsTest, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(ScreenshotDirectory, UnwritableScreenshotsTest, ::testing::ValuesIn(kCases), CaseName());
 
 }  // namespace

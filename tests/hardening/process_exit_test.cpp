@@ -8,6 +8,7 @@
 #include "app/app_fixture.h"
 #include "app/globals.h"
 #include "app/win_main.h"
+#include "case_name.h"
 
 namespace {
 
@@ -58,7 +59,6 @@ const EndingCase kEndings[] = {
     {"WindowManagerClose", Ending::kWindowManagerClose, {"Scene ended", " Objekt(e) Freigegeben"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Endings, ProcessExitTest, ::testing::ValuesIn(kEndings),
-                         [](const ::testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Endings, ProcessExitTest, ::testing::ValuesIn(kEndings), CaseName());
 
 }  // namespace

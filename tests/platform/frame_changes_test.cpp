@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pixel_hash.h"
+#include "noise_frame.h"
 #include "platform/present/frame_changes.h"
 
 namespace {
@@ -13,18 +13,7 @@ using platform::FrameChanges;
 constexpr int kTile = FrameChanges::kTileColumns;
 constexpr int kBand = FrameChanges::kBandRows;
 
-// A frame of noise, width x height in rows pitch pixels apart (the pixels
-// past the width hold noise too, which must not count).
-struct Frame {
-    int width, height, pitch;
-    std::vector<uint32_t> pixels;
-    Frame(int w, int h, int p) : width(w), height(h), pitch(p), pixels(static_cast<size_t>(p) * h) {
-        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | PixelHash(static_cast<uint32_t>(i));
-    }
-    uint32_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * pitch + x]; }
-};
-
-std::vector<PixelRect> Areas(FrameChanges& changes, const Frame& frame) {
+std::vector<PixelRect> Areas(FrameChanges& changes, const NoiseFrame& frame) {
     return changes.Compare(frame.pixels.data(), frame.width, frame.height, frame.pitch);
 }
 
@@ -45,7 +34,7 @@ testing::AssertionResult OneArea(const std::vector<PixelRect>& areas, const Pixe
 
 TEST(FrameChanges, TheFirstFrameComesBackWholeAndTheSameFrameAgainComesBackEmpty) {
     FrameChanges changes;
-    Frame frame(1024, 768, 1024);
+    NoiseFrame frame(1024, 768, 1024);
     EXPECT_TRUE(OneArea(Areas(changes, frame), {0, 0, 1024, 768}));
     EXPECT_TRUE(Areas(changes, frame).empty());
     EXPECT_TRUE(Areas(changes, frame).empty());
@@ -75,9 +64,9 @@ TEST(FrameChanges, ChangedPixelsComeBackAsTheExtentOfTheirTilesJoinedIntoRuns) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         FrameChanges changes;
-        Frame frame(1000, 700, 1000);
+        NoiseFrame frame(1000, 700, 1000);
         Areas(changes, frame);
-        for (auto [x, y] : c.pixels) frame.at(x, y) ^= 0x00010000u;
+        for (auto [x, y] : c.pixels) frame.At(x, y) ^= 0x00010000u;
         const std::vector<PixelRect> areas = Areas(changes, frame);
         ASSERT_EQ(areas.size(), c.areas.size()) << Describe(areas);
         for (size_t i = 0; i < areas.size(); ++i) EXPECT_TRUE(areas[i] == c.areas[i]) << Describe(areas);
@@ -93,10 +82,10 @@ TEST(FrameChanges, PastTheMostAreasEachBandGivesOneRun) {
     // band then comes back as the run from its first changed tile to its
     // last: the extent of its changed pixels.
     FrameChanges changes;
-    Frame frame(1024, 768, 1024);
+    NoiseFrame frame(1024, 768, 1024);
     Areas(changes, frame);
     for (int band = 0; band < 768 / kBand; ++band) {
-        for (int tile = band % 2; tile < 1024 / kTile; tile += 2) frame.at(tile * kTile + 5, band * kBand + 3) ^= 1;
+        for (int tile = band % 2; tile < 1024 / kTile; tile += 2) frame.At(tile * kTile + 5, band * kBand + 3) ^= 1;
     }
     std::vector<PixelRect> areas = Areas(changes, frame);
     ASSERT_EQ(areas.size(), static_cast<size_t>(768 / kBand)) << Describe(areas);
@@ -108,19 +97,19 @@ TEST(FrameChanges, PastTheMostAreasEachBandGivesOneRun) {
             << Describe({areas[band]});
     }
     // A few runs stay as they are.
-    frame.at(5, 3) ^= 1;
-    frame.at(500, 3) ^= 1;
+    frame.At(5, 3) ^= 1;
+    frame.At(500, 3) ^= 1;
     areas = Areas(changes, frame);
     EXPECT_EQ(areas.size(), 2u) << Describe(areas);
 }
 
 TEST(FrameChanges, PixelsPastTheWidthDoNotCount) {
     FrameChanges changes;
-    Frame frame(100, 40, 130);
+    NoiseFrame frame(100, 40, 130);
     Areas(changes, frame);
-    for (int y = 0; y < 40; ++y) frame.at(110, y) ^= 1;
+    for (int y = 0; y < 40; ++y) frame.At(110, y) ^= 1;
     EXPECT_TRUE(Areas(changes, frame).empty());
-    frame.at(99, 39) ^= 1;
+    frame.At(99, 39) ^= 1;
     EXPECT_TRUE(OneArea(Areas(changes, frame), {99, 39, 1, 1}));
 }
 
@@ -128,19 +117,19 @@ TEST(FrameChanges, ALaterChangeInAChangedTileIsKept) {
     // Every changed row of a tile is kept, not only its first: the next
     // frame must compare against the pixels as they were.
     FrameChanges changes;
-    Frame frame(256, 64, 256);
+    NoiseFrame frame(256, 64, 256);
     Areas(changes, frame);
-    frame.at(5, 1) ^= 1;
-    frame.at(6, 14) ^= 1;
+    frame.At(5, 1) ^= 1;
+    frame.At(6, 14) ^= 1;
     EXPECT_TRUE(OneArea(Areas(changes, frame), {5, 1, 2, 14}));
-    frame.at(6, 14) ^= 1;  // back as it was two frames ago
+    frame.At(6, 14) ^= 1;  // back as it was two frames ago
     EXPECT_TRUE(OneArea(Areas(changes, frame), {6, 14, 1, 1}));
 }
 
 TEST(FrameChanges, AFrameOfAnotherSizeOrAfterForgetComesBackWhole) {
     FrameChanges changes;
-    Frame small(320, 200, 320);
-    Frame large(640, 400, 640);
+    NoiseFrame small(320, 200, 320);
+    NoiseFrame large(640, 400, 640);
     Areas(changes, small);
     EXPECT_TRUE(OneArea(Areas(changes, large), {0, 0, 640, 400}));
     EXPECT_TRUE(Areas(changes, large).empty());
@@ -150,10 +139,10 @@ TEST(FrameChanges, AFrameOfAnotherSizeOrAfterForgetComesBackWhole) {
 
 TEST(FrameChanges, AFrameWiderThanSixtyFourTilesGetsWiderTiles) {
     FrameChanges changes;
-    Frame frame(8192, 20, 8192);
+    NoiseFrame frame(8192, 20, 8192);
     Areas(changes, frame);
-    frame.at(8191, 19) ^= 1;
-    frame.at(10, 2) ^= 1;
+    frame.At(8191, 19) ^= 1;
+    frame.At(10, 2) ^= 1;
     const std::vector<PixelRect> areas = Areas(changes, frame);
     ASSERT_EQ(areas.size(), 2u) << Describe(areas);
     EXPECT_TRUE((areas[0] == PixelRect{10, 2, 1, 1})) << Describe(areas);
@@ -162,7 +151,7 @@ TEST(FrameChanges, AFrameWiderThanSixtyFourTilesGetsWiderTiles) {
 
 TEST(FrameChanges, NoFrameOrAnEmptyOneChangesNothingAndIsForgotten) {
     FrameChanges changes;
-    Frame frame(64, 16, 64);
+    NoiseFrame frame(64, 16, 64);
     Areas(changes, frame);
     EXPECT_TRUE(changes.Compare(nullptr, 64, 16, 64).empty());
     EXPECT_TRUE(changes.Compare(frame.pixels.data(), 0, 16, 64).empty());

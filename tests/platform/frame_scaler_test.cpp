@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pixel_hash.h"
+#include "noise_frame.h"
 #include "platform/present/frame_scaler.h"
 #include "reference_scaler.h"
 
@@ -21,16 +21,14 @@ constexpr uint32_t kBlack = 0xFF000000u;
 // for the filter's weights; a hard-edged white square and a smooth ramp
 // besides.
 std::vector<uint32_t> TestFrame() {
-    std::vector<uint32_t> frame(static_cast<size_t>(kFrameWidth) * kFrameHeight);
-    for (int y = 0; y < kFrameHeight; ++y) {
+    NoiseFrame frame(kFrameWidth, kFrameHeight);
+    frame.Fill(300, 300, 100, 100, 0xFFFFFFFFu);
+    for (int y = 600; y < kFrameHeight; ++y) {
         for (int x = 0; x < kFrameWidth; ++x) {
-            uint32_t p = 0xFF000000u | (PixelHash(static_cast<uint32_t>(y * kFrameWidth + x)) & 0xFFFFFF);
-            if (x >= 300 && x < 400 && y >= 300 && y < 400) p = 0xFFFFFFFFu;
-            if (y >= 600) p = 0xFF000000u | static_cast<uint32_t>(x / 4) << 8 | static_cast<uint32_t>(y - 600);
-            frame[static_cast<size_t>(y) * kFrameWidth + x] = p;
+            frame.At(x, y) = 0xFF000000u | static_cast<uint32_t>(x / 4) << 8 | static_cast<uint32_t>(y - 600);
         }
     }
-    return frame;
+    return frame.pixels;
 }
 
 struct Case {

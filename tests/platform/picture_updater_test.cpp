@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pixel_hash.h"
+#include "noise_frame.h"
 #include "platform/present/picture_updater.h"
 
 namespace {
@@ -16,42 +16,29 @@ constexpr int kFrameWidth = 1024;
 constexpr int kFrameHeight = 768;
 constexpr uint32_t kUntouched = 0x5A5A5A5Au;
 
-std::vector<uint32_t> NoiseFrame() {
-    std::vector<uint32_t> frame(static_cast<size_t>(kFrameWidth) * kFrameHeight);
-    for (size_t i = 0; i < frame.size(); ++i) frame[i] = 0xFF000000u | PixelHash(static_cast<uint32_t>(i));
-    return frame;
-}
-
-void Fill(std::vector<uint32_t>* frame, int x, int y, int width, int height, uint32_t colour) {
-    for (int row = y; row < y + height; ++row) {
-        for (int column = x; column < x + width; ++column)
-            (*frame)[static_cast<size_t>(row) * kFrameWidth + column] = colour;
-    }
-}
-
 // The frames of a short run: noise; then a sprite, the four corners, two
 // pixels on tile edges, a line down the right edge and one along the bottom; the same frame again;
 // the sprite moved on.
 std::vector<std::vector<uint32_t>> Frames() {
     std::vector<std::vector<uint32_t>> frames;
-    frames.push_back(NoiseFrame());
-    std::vector<uint32_t> next = frames.back();
-    Fill(&next, 300, 200, 48, 48, 0xFFFFFFFFu);
+    NoiseFrame next(kFrameWidth, kFrameHeight);
+    frames.push_back(next.pixels);
+    next.Fill(300, 200, 48, 48, 0xFFFFFFFFu);
     for (auto [x, y] :
          {std::pair{0, 0}, {kFrameWidth - 1, 0}, {0, kFrameHeight - 1}, {kFrameWidth - 1, kFrameHeight - 1}}) {
-        Fill(&next, x, y, 1, 1, 0xFF00FF00u);
+        next.Fill(x, y, 1, 1, 0xFF00FF00u);
     }
     // The first pixel of a tile and the last of another: the filter reads
     // across tile edges, so pixels of the neighbouring tiles' areas change.
-    Fill(&next, 128, 32, 1, 1, 0xFFFFFF00u);
-    Fill(&next, 575, 447, 1, 1, 0xFF00FFFFu);
-    Fill(&next, kFrameWidth - 1, 100, 1, 41, 0xFFFF0000u);
-    Fill(&next, 10, kFrameHeight - 1, 500, 1, 0xFF0000FFu);
-    frames.push_back(next);
-    frames.push_back(next);
-    Fill(&next, 300, 200, 48, 48, 0xFF000000u | PixelHash(7));
-    Fill(&next, 305, 203, 48, 48, 0xFFFFFFFFu);
-    frames.push_back(next);
+    next.Fill(128, 32, 1, 1, 0xFFFFFF00u);
+    next.Fill(575, 447, 1, 1, 0xFF00FFFFu);
+    next.Fill(kFrameWidth - 1, 100, 1, 41, 0xFFFF0000u);
+    next.Fill(10, kFrameHeight - 1, 500, 1, 0xFF0000FFu);
+    frames.push_back(next.pixels);
+    frames.push_back(next.pixels);
+    next.Fill(300, 200, 48, 48, 0xFF000000u | PixelHash(7));
+    next.Fill(305, 203, 48, 48, 0xFFFFFFFFu);
+    frames.push_back(next.pixels);
     return frames;
 }
 
@@ -124,7 +111,7 @@ TEST(PictureUpdater, EachFrameLeavesThePictureOfAWholeScaleAndNamesEveryPixelItC
 TEST(PictureUpdater, ASmallChangeRedrawsOnlyItsNeighbourhood) {
     // One pixel in the middle of the frame at 1440x1080: one area, a few
     // tiles of the picture, around where the pixel lands.
-    std::vector<uint32_t> frame = NoiseFrame();
+    std::vector<uint32_t> frame = NoiseFrame(kFrameWidth, kFrameHeight).pixels;
     PictureUpdater updater;
     updater.Configure(kFrameWidth, kFrameHeight, 1440, 1080);
     std::vector<uint32_t> picture(static_cast<size_t>(1440) * 1080);
@@ -140,7 +127,7 @@ TEST(PictureUpdater, ASmallChangeRedrawsOnlyItsNeighbourhood) {
 }
 
 TEST(PictureUpdater, InvalidateAndConfigureDrawTheWholePictureAgain) {
-    const std::vector<uint32_t> frame = NoiseFrame();
+    const std::vector<uint32_t> frame = NoiseFrame(kFrameWidth, kFrameHeight).pixels;
     PictureUpdater updater;
     updater.Configure(kFrameWidth, kFrameHeight, 1440, 1080);
     std::vector<uint32_t> picture(static_cast<size_t>(1440) * 1080);
@@ -165,7 +152,7 @@ TEST(PictureUpdater, InvalidateAndConfigureDrawTheWholePictureAgain) {
 }
 
 TEST(PictureUpdater, NoFrameOrNoPictureWritesNothing) {
-    const std::vector<uint32_t> frame = NoiseFrame();
+    const std::vector<uint32_t> frame = NoiseFrame(kFrameWidth, kFrameHeight).pixels;
     PictureUpdater updater;
     updater.Configure(kFrameWidth, kFrameHeight, 0, 0);
     std::vector<uint32_t> picture(16, kUntouched);

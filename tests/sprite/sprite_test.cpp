@@ -1,4 +1,5 @@
 #include "sprite/sprite.h"
+#include "case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(SpriteBounds, SpriteMove,
                                            MoveCase{"DownJustInside", 10, 735.0f, Sprite::kDown, 2, 10, 740.0f},
                                            MoveCase{"UnknownDirection", 10, 10, 4, 1, 10, 10},
                                            MoveCase{"NegativeDirection", 10, 10, -1, 1, 10, 10}),
-                         [](const ::testing::TestParamInfo<MoveCase>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(SpriteClock, AdvanceFollowsTheSignedSpeedDividedByTheFrameRate) {
     Latch(50);
@@ -258,9 +259,7 @@ INSTANTIATE_TEST_SUITE_P(SpriteCases, SpriteCollide,
                              CollideCase{"BigLeftByFiftyAndAHalf", 64, 64, 0, 0, 64, 64, -50.5f, 0, 0},
                              // Both axes must overlap.
                              CollideCase{"OverlapInXOnly", 20, 20, 0, 0, 20, 20, 0, 30, 0}),
-                         [](const ::testing::TestParamInfo<CollideCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST(Sprite, CollisionIgnoresScaling) {
     TextureHolder t(SolidTexture(10, 10, 0xFFFFFFFF));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/api/sound_output.h"
+#include "wav_reader.h"
 
 namespace {
 
@@ -27,19 +28,6 @@ const double kPeakLimit = std::pow(10.0, -1.0 / 20.0);
 std::string ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The samples of a mono 16-bit WAV as the generator writes it, in [-1, 1).
-std::vector<double> ReadWav(const fs::path& path) {
-    const std::string bytes = ReadBytes(path);
-    std::vector<double> samples;
-    if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(36, 4, "data") != 0) return samples;
-    for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
-        const auto value =
-            static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
-        samples.push_back(value / 32768.0);
-    }
-    return samples;
 }
 
 // The music decoded as a player would (libvorbisfile), mono; its rate in *rate.
@@ -93,7 +81,7 @@ TEST(SoundGeneratorTest, WritesTheSameBytesEveryRun) {
 TEST(SoundGeneratorTest, NoSoundPeaksAboveMinusOneDecibel) {
     for (int n = 0; n < platform::kSoundCount; ++n) {
         const fs::path path = kBuilt / platform::SoundFileName(static_cast<platform::Sound>(n));
-        const std::vector<double> samples = ReadWav(path);
+        const std::vector<double> samples = WavSamples(ReadBytes(path));
         ASSERT_FALSE(samples.empty()) << path;
         const double peak = Peak(samples);
         EXPECT_LE(peak, kPeakLimit) << path;

@@ -171,11 +171,13 @@ void SdlBackend::PresentIntoSurface(const uint32_t* pixels, int width, int heigh
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     // The bars go out with the whole surface after a new layout (or an
     // expose); otherwise only what was drawn, nothing when the frame is
-    // the last one again.
+    // the last one again (but on Wayland what could not be shown before).
     if (relayout) {
         UpdateWindowSurface(nullptr, 0);
     } else if (!s.updates.empty()) {
         UpdateWindowSurface(s.updates.data(), static_cast<int>(s.updates.size()));
+    } else if (s.wayland != nullptr) {
+        s.wayland->CatchUp();
     }
     pacer_.Pace();
 }

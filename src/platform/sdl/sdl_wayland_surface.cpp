@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/sdl/wayland_shared_memory.h"
+
 namespace platform {
 namespace {
 
@@ -100,21 +102,22 @@ SDL_Surface* SdlWaylandSurface::Surface() {
 SdlWaylandSurface::Buffer* SdlWaylandSurface::CreateBuffer(int width, int height) {
     const int stride = width * 4;
     const size_t bytes = static_cast<size_t>(stride) * height;
-    // The window stays black without it: said once, with the system's reason.
-    const auto fail = [this](const char* step, int fd) {
-        const int error = errno;
-        if (fd >= 0) close(fd);
-        if (!bufferFailureSaid_) {
-            std::fprintf(stderr, "vantora3: no shared memory for the picture (%s: %s)\n", step, std::strerror(error));
-        }
+    // The window stays black without it, the game going on: said once, with
+    // the system's reason; the next update tries again.
+    const auto fail = [this](const std::string& why) {
+        if (!bufferFailureSaid_) std::fprintf(stderr, "vantora3: no shared memory for the picture (%s)\n", why.c_str());
         bufferFailureSaid_ = true;
         return nullptr;
     };
-    const int fd = memfd_create("vantora3-picture", MFD_CLOEXEC);
-    if (fd < 0) return fail("memfd_create", fd);
-    if (ftruncate(fd, static_cast<off_t>(bytes)) != 0) return fail("ftruncate", fd);
+    std::string why;
+    const int fd = CreateSharedMemoryFile(bytes, &why);
+    if (fd < 0) return fail(why);
     void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (data == MAP_FAILED) return fail("mmap", fd);
+    if (data == MAP_FAILED) {
+        why = std::string("mmap: ") + std::strerror(errno);
+        close(fd);
+        return fail(why);
+    }
     wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<int32_t>(bytes));
     wl_buffer* wlBuffer = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_XRGB8888);
     // The buffer keeps the memory; the pool and the descriptor are no longer needed.
@@ -160,6 +163,10 @@ SdlWaylandSurface::Buffer* SdlWaylandSurface::FreeBuffer() {
     return CreateBuffer(picture_->w, picture_->h);
 }
 
+void SdlWaylandSurface::CatchUp() {
+    if (keptBack_) Update(nullptr, 0);
+}
+
 void SdlWaylandSurface::Update(const SDL_Rect* rects, int count) {
     if (picture_ == nullptr) return;
     const SDL_Rect whole{0, 0, picture_->w, picture_->h};
@@ -174,8 +181,10 @@ void SdlWaylandSurface::Update(const SDL_Rect* rects, int count) {
             buffer->stale.insert(buffer->stale.end(), rects, rects + count);
         }
     }
-    // Nothing free: the compositor holds every buffer; the next update
-    // brings this one's rectangles along.
+    // Nothing free (the compositor holds every buffer, or there is no
+    // memory for another): the next update brings this one's rectangles
+    // along, or CatchUp the whole picture.
+    keptBack_ = target == nullptr;
     if (target == nullptr) return;
     const bool all = rects == nullptr || target->wholeStale;
     if (!all) target->stale.insert(target->stale.end(), rects, rects + count);

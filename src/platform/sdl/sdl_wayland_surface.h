@@ -6,8 +6,11 @@
 // Mesa's software OpenGL would otherwise rasterise every frame. Needs
 // libwayland-client and a window of SDL's Wayland driver; the buffers'
 // events go to a queue of our own, read whenever SDL reads the display.
-// Limits: at most four buffers; when the compositor holds all of them an
-// update is kept back for the next one.
+// The buffers' memory is reserved whole when it is made
+// (wayland_shared_memory.h). Limits: at most four buffers; when the
+// compositor holds all of them an update is kept back for the next one;
+// when the system gives no memory for one, the window stays as it was
+// (said once on stderr) while the game goes on, and each update tries again.
 #pragma once
 
 #include <SDL.h>
@@ -41,6 +44,10 @@ public:
     // Shows the given rectangles of Surface() in the window; all of it when
     // rects is null.
     void Update(const SDL_Rect* rects, int count);
+    // Shows the picture whole when an update had to be kept back (no buffer
+    // free, or no memory for one) and none has followed since; for a frame
+    // with nothing new.
+    void CatchUp();
 
 private:
     struct Buffer {
@@ -73,6 +80,7 @@ private:
     SDL_Surface* picture_ = nullptr;
     std::vector<std::unique_ptr<Buffer>> buffers_;
     bool bufferFailureSaid_ = false;
+    bool keptBack_ = false;  // the window does not show the picture yet
 };
 
 }  // namespace platform
