@@ -42,4 +42,3 @@ test("the library's event types are the C++ enum's, name for name and number for
     assert.deepEqual(library, cppEventTypes());
     assert.equal(new Set(Object.values(library)).size, Object.keys(library).length, "no two types share a number");
 });
-
