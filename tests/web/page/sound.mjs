@@ -144,7 +144,13 @@ export const tests = {
         await touch("touchStart", [[fire.cx, fire.cy, 1]]);
         await touch("touchEnd", []);
         await waitForLog(page, (l) => l.includes("\nFramerate berechnet\n"), "a game started by a tap on fire");
-        check((await page.evaluate(() => window.TEST_vibrations.length)) === 0, "no vibration before a hit");
+        // (Read with the health at one moment: on a slow machine the first
+        // hit may come before the frame rate's first count.)
+        const early = await page.evaluate(() => ({
+            vibrations: window.TEST_vibrations.length,
+            health: Module._TEST_Health(),
+        }));
+        check(early.vibrations === 0 || early.health < 100, `no vibration before a hit (${JSON.stringify(early)})`);
         // The ship waits where it starts until an asteroid or a shot hits it.
         const hit = await page
             .waitForFunction(() => Module._TEST_Health() < 100, {timeout: 90000, polling: 20})
