@@ -18,9 +18,7 @@ export function startOffline() {
             registration.addEventListener("updatefound", () => watch(registration.installing));
             watch(registration.installing);
             takeOver();
-            // Looks for a newer version; on a first visit the worker just
-            // installing is the newest (and a look then waits for its install).
-            if (registration.active) return registration.update();
+            return registration.update();
         })
         .catch(() => {
             // offline, or no worker here: the page runs as it is
