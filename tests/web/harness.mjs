@@ -3,10 +3,12 @@
 // hook before the page loads), the game's log read from the page, and a few
 // readings of the page (element boxes, fingers, orange pixels).
 // tests/web/page_test.mjs runs the tests of tests/web/page/ with it.
+import {AsyncLocalStorage} from "node:async_hooks";
 import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 import {fileURLToPath} from "node:url";
+import {format} from "node:util";
 import {logPath} from "../../web/log.js";
 
 const args = process.argv.slice(2);
@@ -75,17 +77,46 @@ export function startServer(siteRoot = site) {
     return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
+// The test that is running, for each line it prints and each check it
+// fails: {failures, lines}. Tests that run beside each other keep theirs apart.
+const running = new AsyncLocalStorage();
+const print = console.log.bind(console);
+console.log = (...parts) => {
+    const test = running.getStore();
+    if (test) test.lines.push(format(...parts));
+    else print(...parts);
+};
+
 let failures = 0;
 // Counts a failed check and says what failed; returns condition.
 export function check(condition, message) {
     if (!condition) {
         failures += 1;
+        const test = running.getStore();
+        if (test) test.failures += 1;
         console.log(`    FAILED: ${message}`);
     }
     return condition;
 }
 // The checks failed so far in this run.
 export const failureCount = () => failures;
+
+// Runs test() (an async function) as one test, and then prints what it
+// printed, all together, and whether it passed, with its time and name. A
+// test that throws fails with the stack.
+export async function runTest(name, test) {
+    const record = {failures: 0, lines: []};
+    const started = Date.now();
+    await running.run(record, async () => {
+        try {
+            await test();
+        } catch (e) {
+            check(false, `threw: ${e.stack || e}`);
+        }
+    });
+    for (const line of record.lines) print(line);
+    print(`${record.failures === 0 ? "ok  " : "FAIL"} ${name} (${Date.now() - started} ms)`);
+}
 
 // A phone's screen: three device pixels to the CSS pixel, touch, no mouse.
 export const phone = {deviceScaleFactor: 3, isMobile: true, hasTouch: true};

@@ -12,7 +12,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
-import {check, failureCount, measuring, option, startServer} from "./harness.mjs";
+import {check, failureCount, measuring, option, runTest, startServer} from "./harness.mjs";
 import {measure} from "./measure.mjs";
 
 function launchBrowser() {
@@ -76,37 +76,34 @@ async function withBrowser(run) {
     }
 }
 
-// The tests of every file in page/, by file name, each file's in its order.
+// The tests of every file in page/, by file name, each file's in its order:
+// [name, test, whether it mostly waits].
 async function allTests() {
     const folder = new URL("./page/", import.meta.url);
     const tests = [];
-    for (const file of fs
-        .readdirSync(folder)
-        .filter((f) => f.endsWith(".mjs"))
-        .sort())
-        tests.push(...Object.entries((await import(new URL(file, folder))).tests));
+    const files = fs.readdirSync(folder).filter((f) => f.endsWith(".mjs"));
+    for (const file of files.sort()) {
+        const feature = await import(new URL(file, folder));
+        for (const [name, test] of Object.entries(feature.tests)) tests.push([name, test, !!feature.mostlyWaits]);
+    }
     return tests;
 }
 
 const server = await startServer();
 const base = `http://127.0.0.1:${server.address().port}`;
+const run = ([name, test]) => runTest(name, () => withBrowser((browser) => test(browser, base)));
 try {
     if (measuring) {
         await withBrowser((browser) => measure(browser, base));
     } else {
-        // --only TEXT runs the tests whose names contain TEXT.
+        // --only TEXT runs the tests whose names contain TEXT. Those that
+        // spend their time waiting on a clock (a soak, the browser's own
+        // timers) run beside each other first, each in its own browser;
+        // then the others, one at a time.
         const only = option("--only");
-        for (const [name, test] of await allTests()) {
-            if (only && !name.includes(only)) continue;
-            const before = failureCount();
-            const started = Date.now();
-            try {
-                await withBrowser((browser) => test(browser, base));
-            } catch (e) {
-                check(false, `threw: ${e.stack || e}`);
-            }
-            console.log(`${failureCount() === before ? "ok  " : "FAIL"} ${name} (${Date.now() - started} ms)`);
-        }
+        const tests = (await allTests()).filter(([name]) => !only || name.includes(only));
+        await Promise.all(tests.filter(([, , waits]) => waits).map(run));
+        for (const test of tests.filter(([, , waits]) => !waits)) await run(test);
     }
 } finally {
     server.close();

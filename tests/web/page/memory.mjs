@@ -2,6 +2,10 @@
 import {option, check, openPage, readLog, waitForLog, frames, sleep} from "../harness.mjs";
 import {headBytes, tailBytes} from "../../../web/log.js";
 
+// The soak waits out minutes on the clock: the runner runs it beside the
+// other tests that mostly wait.
+export const mostlyWaits = true;
+
 export const tests = {
     async "memory stays flat: the start screen for minutes grows the heap and WebAssembly memory by at most 2 MB an hour"(
         browser,

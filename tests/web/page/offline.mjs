@@ -7,6 +7,10 @@ import crypto from "node:crypto";
 import {execFileSync} from "node:child_process";
 import {site, repository, startServer, check, openPage, waitForLog, frames} from "../harness.mjs";
 
+// Chromium holds the first update check after a worker's install for about
+// a minute: the runner runs this beside the other tests that mostly wait.
+export const mostlyWaits = true;
+
 export const tests = {
     async "installable; offline after one visit; a rebuilt site is taken whole, a half-uploaded one not at all"(
         browser,
