@@ -7,7 +7,9 @@
 //   node page_test.mjs --build-web DIR --measure                          frame rate, start time, page size
 //
 // Every test has a browser of its own; a failed check fails the run (exit 1),
-// and so does any Content-Security-Policy violation a page reports.
+// and so does any Content-Security-Policy violation a page reports. A file
+// whose tests mostly wait on a clock says so (mostlyWaits): those run beside
+// each other, before the others.
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
