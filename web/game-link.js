@@ -1,11 +1,12 @@
 // The one object between the page and the game: Module.v3Link. The page
 // makes it before the game loads; the game's side (the browser backend's
-// library, src/platform/browser/web_backend.js) reads and fills it. Every
-// member is listed here, one line each; a new one is one more line.
+// emscripten libraries in src/platform/browser/, web_backend.js and
+// web_audio.js) reads and fills it. Every member is listed here, one line
+// each; a new one is one more line.
 //
 // Besides it the page uses only emscripten's own Module members (print,
 // printErr, setStatus, preRun, onRuntimeInitialized, onExit, onAbort, FS)
-// and the game's exports _v3_IsGamePlayed, _v3_ToggleMute and _v3_SoundMuted
+// and the game's exports _v3_IsGamePlayed and _v3_ToggleMute
 // (src/app/web_main.cpp); the tests also call the exports named
 // TEST_* (src/app/web_main.cpp).
 

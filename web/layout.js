@@ -2,11 +2,10 @@
 // area of the stage on whole device pixels, the touch controls fit around it,
 // and full screen (button, Alt+Enter, F11) and the small screens' menu. Needs
 // the markup of index.html; touch.js calls layout() when its controls show.
-const $ = (id) => document.getElementById(id);
+import {$} from "./dom.js";
+
 const frameWidth = 1024;
 const frameHeight = 768;
-const stage = $("stage");
-const screen = $("screen");
 
 // The canvas's backing store has one pixel per device pixel, so the frame is
 // scaled (linearly) once and shows sharp. With the touch controls on a stage
@@ -18,6 +17,8 @@ const controlMargin = 12;
 const controlLargest = 180;
 const controlSmallest = 96;
 export function layout() {
+    const stage = $("stage");
+    const screen = $("screen");
     const dpr = window.devicePixelRatio || 1;
     const w = stage.clientWidth;
     const h = stage.clientHeight;
@@ -45,45 +46,52 @@ export function layout() {
     stage.style.setProperty("--control-side", controlMargin + "px");
     stage.style.setProperty("--control-bottom", (upright ? 3 : 1) * controlMargin + "px");
 }
-window.addEventListener("resize", layout);
-document.addEventListener("fullscreenchange", layout);
-layout();
 
 // Whether the page runs on a phone or tablet (touch seen, or a coarse pointer).
-export const isPhone = () => document.body.classList.contains("touch") || matchMedia("(pointer: coarse)").matches;
-
-// On a phone, full screen also turns the game to landscape where the
-// browser allows it; where it does not, nothing is said. (window.screen:
-// the display, not the canvas this file calls screen.)
-document.addEventListener("fullscreenchange", () => {
-    try {
-        const orientation = window.screen.orientation;
-        if (document.fullscreenElement && isPhone()) orientation.lock("landscape").catch(() => {});
-        else if (!document.fullscreenElement) orientation.unlock();
-    } catch {
-        // no orientation lock here
-    }
-});
+const isPhone = () => document.body.classList.contains("touch") || matchMedia("(pointer: coarse)").matches;
 
 // Full screen holds the stage alone (the page's bars stay out).
 function toggleFullScreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
-    else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
-    screen.focus();
+    else if ($("stage").requestFullscreen)
+        $("stage")
+            .requestFullscreen()
+            .catch(() => {});
+    $("screen").focus();
 }
-$("fullscreen").addEventListener("click", toggleFullScreen);
-// The desktop's full-screen keys do the same in the page (F11 would
-// otherwise give the whole browser window, bars and all).
-window.addEventListener("keydown", (e) => {
-    if (e.repeat || !(e.code === "F11" || (e.altKey && (e.code === "Enter" || e.code === "NumpadEnter")))) return;
-    e.preventDefault();
-    toggleFullScreen();
-});
 
-$("menu").addEventListener("click", () => {
-    const open = document.body.classList.toggle("menu-open");
-    $("menu").setAttribute("aria-expanded", String(open));
-});
-stage.addEventListener("contextmenu", (e) => e.preventDefault());
+// Lays the stage out now and whenever the window or full screen changes it;
+// wires the full-screen button and keys and the small screens' menu.
+export function startLayout() {
+    window.addEventListener("resize", layout);
+    document.addEventListener("fullscreenchange", layout);
+    layout();
 
-export {screen};
+    // On a phone, full screen also turns the game to landscape where the
+    // browser allows it; where it does not, nothing is said. (window.screen:
+    // the display, not the canvas.)
+    document.addEventListener("fullscreenchange", () => {
+        try {
+            const orientation = window.screen.orientation;
+            if (document.fullscreenElement && isPhone()) orientation.lock("landscape").catch(() => {});
+            else if (!document.fullscreenElement) orientation.unlock();
+        } catch {
+            // no orientation lock here
+        }
+    });
+
+    $("fullscreen").addEventListener("click", toggleFullScreen);
+    // The desktop's full-screen keys do the same in the page (F11 would
+    // otherwise give the whole browser window, bars and all).
+    window.addEventListener("keydown", (e) => {
+        if (e.repeat || !(e.code === "F11" || (e.altKey && (e.code === "Enter" || e.code === "NumpadEnter")))) return;
+        e.preventDefault();
+        toggleFullScreen();
+    });
+
+    $("menu").addEventListener("click", () => {
+        const open = document.body.classList.toggle("menu-open");
+        $("menu").setAttribute("aria-expanded", String(open));
+    });
+    $("stage").addEventListener("contextmenu", (e) => e.preventDefault());
+}

@@ -2,6 +2,7 @@
 // start-up) and its most recent ones, with one line saying how many were left
 // out between them, so that the page's memory stays flat however long it runs.
 // Needs emscripten's FS before the game starts; the log button needs the page.
+import {$} from "./dom.js";
 import {download} from "./download.js";
 import {showMessage} from "./message.js";
 
@@ -159,8 +160,13 @@ export function keepBounded(FS, path = logPath, log = new BoundedLog()) {
     return log;
 }
 
+// Makes the page's log button offer the log of the game Module runs.
+export function startLogButton(Module) {
+    $("download-log").addEventListener("click", () => downloadLog(Module.FS));
+}
+
 // Offers the log as the file log.txt (its bytes, Windows-1252 as the game wrote them).
-export function downloadLog(FS) {
+function downloadLog(FS) {
     try {
         download("log.txt", FS.readFile(logPath), "text/plain;charset=windows-1252");
     } catch {

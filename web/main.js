@@ -1,16 +1,18 @@
-// The page's start: checks that this browser can run the game, makes the game
-// link (game-link.js) and emscripten's Module from the page's parts (one
-// module each), then loads the game. Needs the markup of index.html.
+// The page's start, and the one place that wires its parts: checks that this
+// browser can run the game, starts each part (one module each; importing one
+// does nothing), makes the game link (game-link.js) and emscripten's Module
+// from them, then loads the game. Needs the markup of index.html.
+import {$} from "./dom.js";
 import {createGameLink} from "./game-link.js";
-import {layout, screen} from "./layout.js";
-import {readTouch} from "./touch.js";
+import {startLayout} from "./layout.js";
+import {readTouch, startTouch} from "./touch.js";
 import {showMessage, noteError} from "./message.js";
-import {missingFeatures, showProblem, setStatus, hideStatus, showEnded, ended} from "./status.js";
-import {keepBounded, downloadLog} from "./log.js";
-import {listScreenshots} from "./screenshots.js";
+import {missingFeatures, showProblem, setStatus, hideStatus, showEnded, ended, startStatus} from "./status.js";
+import {keepBounded, startLogButton} from "./log.js";
+import {listScreenshots, startScreenshotList} from "./screenshots.js";
 import {startOffline} from "./offline.js";
-import {keepAwakeWhilePlaying} from "./wake-lock.js";
-import {showPaused} from "./pause-sign.js";
+import {startWakeLock} from "./wake-lock.js";
+import {showPaused, startPauseSign} from "./pause-sign.js";
 import {showMuted, startSoundButtons} from "./sound.js";
 
 // Loads the game's two scripts, in order: the data first.
@@ -27,6 +29,7 @@ function loadGame() {
 function start() {
     // Test pages may set the link's TEST_ members and emscripten's own settings.
     const link = createGameLink(window.TEST_linkSettings);
+    const screen = $("screen");
     link.canvas = screen;
     link.readTouch = readTouch;
     link.showMessage = showMessage;
@@ -53,11 +56,15 @@ function start() {
         ...window.TEST_moduleSettings,
     };
     window.Module = Module;
-    const keepAwake = keepAwakeWhilePlaying(Module, link, ended);
+
+    startLayout();
+    startTouch();
+    startStatus();
+    startPauseSign();
     startSoundButtons(Module, screen);
-    setInterval(() => listScreenshots(Module.FS), 250);
-    document.getElementById("download-log").addEventListener("click", () => downloadLog(Module.FS));
-    layout();
+    startLogButton(Module);
+    startScreenshotList(Module);
+    const keepAwake = startWakeLock(Module, link, ended);
     loadGame();
 }
 

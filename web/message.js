@@ -1,7 +1,7 @@
 // Message boxes the game raises: a dialog in the page (the game keeps
 // running) with the lines the game wrote to stderr just before, which say
 // what went wrong. Needs the markup of index.html.
-const $ = (id) => document.getElementById(id);
+import {$} from "./dom.js";
 
 // The game's latest lines on stderr, at most keptErrors of them.
 const keptErrors = 20;

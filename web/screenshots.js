@@ -1,11 +1,18 @@
 // The screenshots the game writes into the page's file system (F1, and every
 // game over), listed under the stage as BMP links, each with a PNG link the
 // browser converts. Needs emscripten's FS and the markup of index.html.
+import {$} from "./dom.js";
 import {download} from "./download.js";
 import {showMessage} from "./message.js";
 
 const folder = "/vantora3/SCREENSHOTS/";
 const shots = new Map(); // name -> {stamp, url, item}
+
+// Keeps the list up to date, four times a second, with the screenshots of
+// the game Module runs.
+export function startScreenshotList(Module) {
+    setInterval(() => listScreenshots(Module.FS), 250);
+}
 
 // Lists new and changed screenshots; FS is emscripten's, once it is there.
 export function listScreenshots(FS) {
@@ -41,7 +48,7 @@ export function listScreenshots(FS) {
             downloadPng(name, url);
         });
         item.append(link, " (" + bytes.length.toLocaleString("en") + " bytes)", png);
-        if (!known) document.getElementById("screenshots").appendChild(item);
+        if (!known) $("screenshots").appendChild(item);
         shots.set(name, {stamp, url, item});
     }
 }

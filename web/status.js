@@ -1,7 +1,12 @@
 // The page's notices over the stage: the loading progress, a problem that
 // stops the game (an unfit browser, a file the server lacks, a crash), and
 // the box shown once the game has ended. Needs the markup of index.html.
-const $ = (id) => document.getElementById(id);
+import {$} from "./dom.js";
+
+// Makes the end box's button offer another game.
+export function startStatus() {
+    $("restart").addEventListener("click", () => location.reload());
+}
 
 // What the game needs and this browser lacks (WebAssembly, a canvas, WebGL2
 // for reading the images back); empty when it can run.
@@ -32,6 +37,7 @@ export function setStatus(text) {
     if (text) $("status-text").textContent = text.replace(/\s*\(.*\)$/, "") || "Loading\u2026";
 }
 
+// Takes the loading notice down, once the game runs.
 export function hideStatus() {
     $("status").hidden = true;
 }
@@ -44,5 +50,3 @@ export function showEnded(code) {
 
 // Whether the end box shows.
 export const ended = () => !$("ended").hidden;
-
-$("restart").addEventListener("click", () => location.reload());

@@ -1,6 +1,7 @@
 // The touch controls: a stick and buttons on the stage that act as one more
 // gamepad, shown once the page sees a touch and hidden again when the keyboard
 // or a pad is used. Needs the markup of index.html; the game reads readTouch().
+import {$} from "./dom.js";
 import {layout} from "./layout.js";
 
 // The game reads the controls once a frame in a Gamepad's shape (standard
@@ -11,8 +12,8 @@ import {layout} from "./layout.js";
 const pointers = new Map(); // pointer id -> {button} or {stick: true, x, y}, and seen (read by the game)
 const pending = []; // released before the game saw them
 const pad = {connected: true, buttons: Array.from({length: 17}, () => ({pressed: false})), axes: [0, 0]};
-const move = document.getElementById("touch-move");
-const touchButtons = Array.from(document.querySelectorAll("#stage [data-pad-button]"));
+let move = null; // the stick's element
+let touchButtons = []; // the buttons' elements, each with its pad button
 
 // The controls as a pad, for the game (the link's readTouch).
 export function readTouch() {
@@ -69,35 +70,6 @@ function releaseAll() {
     for (const id of [...pointers.keys()]) release(id);
 }
 
-for (const el of [move, ...touchButtons]) {
-    el.addEventListener("pointerdown", (e) => {
-        e.preventDefault();
-        try {
-            el.setPointerCapture(e.pointerId);
-        } catch {
-            // a pointer already gone
-        }
-        const held = el === move ? {stick: true, x: 0, y: 0} : {button: Number(el.dataset.padButton)};
-        pointers.set(e.pointerId, held);
-        if (held.stick) lean(held, e);
-        showHeld();
-    });
-    el.addEventListener("pointermove", (e) => {
-        const held = pointers.get(e.pointerId);
-        if (!held) return;
-        if (e.clientX < 0 || e.clientY < 0 || e.clientX >= innerWidth || e.clientY >= innerHeight) {
-            release(e.pointerId); // slid off the page
-            return;
-        }
-        if (held.stick) {
-            lean(held, e);
-            showHeld();
-        }
-    });
-    for (const type of ["pointerup", "pointercancel", "lostpointercapture"])
-        el.addEventListener(type, (e) => release(e.pointerId));
-}
-
 // Shown on the first touch (or from the start with a coarse pointer), hidden
 // again once the keyboard or a gamepad is used.
 function showTouch(on) {
@@ -106,26 +78,63 @@ function showTouch(on) {
     document.body.classList.toggle("touch", on);
     layout();
 }
-window.addEventListener(
-    "pointerdown",
-    (e) => {
-        if (e.pointerType === "touch") showTouch(true);
-    },
-    true,
-);
-window.addEventListener("touchstart", () => showTouch(true), {capture: true, passive: true});
-window.addEventListener("keydown", () => showTouch(false), true);
+
 function padInUse() {
     if (typeof navigator.getGamepads !== "function") return false;
     return Array.from(navigator.getGamepads()).some(
         (p) => p && p.connected && (p.buttons.some((b) => b.pressed) || p.axes.some((a) => Math.abs(a) > 0.5)),
     );
 }
-if (matchMedia("(pointer: coarse)").matches) showTouch(true);
-window.addEventListener("blur", releaseAll);
-document.addEventListener("visibilitychange", () => {
-    if (document.hidden) releaseAll();
-});
-setInterval(() => {
-    if (padInUse()) showTouch(false);
-}, 250);
+
+// Makes the controls follow the fingers, and shows or hides them by what the
+// player uses; the stage is laid out already (layout.js).
+export function startTouch() {
+    move = $("touch-move");
+    touchButtons = Array.from(document.querySelectorAll("#stage [data-pad-button]"));
+    for (const el of [move, ...touchButtons]) {
+        el.addEventListener("pointerdown", (e) => {
+            e.preventDefault();
+            try {
+                el.setPointerCapture(e.pointerId);
+            } catch {
+                // a pointer already gone
+            }
+            const held = el === move ? {stick: true, x: 0, y: 0} : {button: Number(el.dataset.padButton)};
+            pointers.set(e.pointerId, held);
+            if (held.stick) lean(held, e);
+            showHeld();
+        });
+        el.addEventListener("pointermove", (e) => {
+            const held = pointers.get(e.pointerId);
+            if (!held) return;
+            if (e.clientX < 0 || e.clientY < 0 || e.clientX >= innerWidth || e.clientY >= innerHeight) {
+                release(e.pointerId); // slid off the page
+                return;
+            }
+            if (held.stick) {
+                lean(held, e);
+                showHeld();
+            }
+        });
+        for (const type of ["pointerup", "pointercancel", "lostpointercapture"])
+            el.addEventListener(type, (e) => release(e.pointerId));
+    }
+
+    window.addEventListener(
+        "pointerdown",
+        (e) => {
+            if (e.pointerType === "touch") showTouch(true);
+        },
+        true,
+    );
+    window.addEventListener("touchstart", () => showTouch(true), {capture: true, passive: true});
+    window.addEventListener("keydown", () => showTouch(false), true);
+    if (matchMedia("(pointer: coarse)").matches) showTouch(true);
+    window.addEventListener("blur", releaseAll);
+    document.addEventListener("visibilitychange", () => {
+        if (document.hidden) releaseAll();
+    });
+    setInterval(() => {
+        if (padInUse()) showTouch(false);
+    }, 250);
+}

@@ -2,13 +2,16 @@
 // game has ended or while the page is hidden, it may sleep again. Needs the
 // game link (link.presentCount) and the game's export _v3_IsGamePlayed.
 
-// The game is asked only once it has shown a frame: its exports can be
-// called as soon as the module is compiled, and its start-up gives the
-// thread back while the browser decodes the art, so before that it answers
-// for a game not yet made.
-export function keepAwakeWhilePlaying(Module, link, ended) {
+// Checks every second, and whenever the page is hidden or shown, whether to
+// keep the screen on for the game Module runs (ended: whether it has ended);
+// returns the check, for a change the page sees first.
+export function startWakeLock(Module, link, ended) {
     let wakeLock = null;
     let asked = false;
+    // The game is asked only once it has shown a frame: its exports can be
+    // called as soon as the module is compiled, and its start-up gives the
+    // thread back while the browser decodes the art, so before that it
+    // answers for a game not yet made.
     const playing = () => link.presentCount > 0 && !ended() && Module._v3_IsGamePlayed() === 1;
     function update() {
         if (!navigator.wakeLock) return;

@@ -24,9 +24,8 @@
 extern "C" EMSCRIPTEN_KEEPALIVE int v3_IsGamePlayed() { return IsGamePlayed() ? 1 : 0; }
 
 // For the page's speaker button: mutes everything, or brings it back, as M
-// does; and whether the sound is muted now.
+// does (the page then shows it through the link's showMuted).
 extern "C" EMSCRIPTEN_KEEPALIVE void v3_ToggleMute() { platform::ToggleMute(); }
-extern "C" EMSCRIPTEN_KEEPALIVE int v3_SoundMuted() { return platform::SoundMuted() ? 1 : 0; }
 
 // For the browser tests: the difficulty chosen on the start screen.
 extern "C" EMSCRIPTEN_KEEPALIVE int TEST_Difficulty() { return difficulty; }

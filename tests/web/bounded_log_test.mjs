@@ -58,6 +58,24 @@ test("a longer log keeps its first and latest whole lines, and says how many it 
     }
 });
 
+test("a write that fills the head exactly stays in it; one byte more goes to the ring", () => {
+    // [the first write's size, whether the head keeps it]: the ring then
+    // wraps, so what it took of the first write is left out.
+    const headSize = 8;
+    for (const [size, kept] of [
+        [headSize, true],
+        [headSize + 1, false],
+    ]) {
+        const first = "f".repeat(size - 1) + "\n";
+        const log = new BoundedLog(headSize, 32);
+        log.append(encode(first));
+        for (const line of lines(20, 3)) log.append(encode(line + "\n"));
+        const text = decode(log.bytes());
+        assert.equal(text.startsWith(first), kept, `${JSON.stringify(first)} first in ${JSON.stringify(text)}`);
+        assert.equal(note.test(text.split("\n")[kept ? 1 : 0]), true, "the note follows the head");
+    }
+});
+
 test("a log truncated (a new run) starts again from its first line", () => {
     const log = new BoundedLog(32, 64);
     for (const line of lines(100, 7)) log.append(encode(line + "\n"));

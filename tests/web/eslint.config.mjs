@@ -29,10 +29,10 @@ export default [
         languageOptions: {sourceType: "script", globals: {...globals.serviceworker}},
         rules: {strict: ["error", "global"]},
     },
-    // The backend's emscripten library: a classic script the emscripten compiler
+    // The backend's emscripten libraries: classic scripts the emscripten compiler
     // runs, whose functions then live in the generated loader beside these names.
     {
-        files: ["src/platform/browser/web_backend.js"],
+        files: ["src/platform/browser/*.js"],
         languageOptions: {
             sourceType: "script",
             globals: {

@@ -50,6 +50,8 @@ double TEST_WebMilliseconds();
 namespace platform {
 namespace {
 
+// What WebNextEvent's type means: web_backend.js names the same numbers in
+// v3Backend.eventType (tests/web/event_types_test.mjs holds the two together).
 enum WebEventType { kWebKeyDown = 1, kWebKeyUp = 2, kWebReleaseAll = 3, kWebHidden = 4, kWebShown = 5 };
 
 constexpr int64_t kTestFrameNs = 1000000000 / 60;

@@ -1,15 +1,18 @@
 // The browser backend's JavaScript half, an emscripten library (linked with
 // --js-library): keyboard, gamepads, touch and the page's visibility in,
 // frames and the pause sign out, the paused game's wait for input, message
-// boxes, the cursor, the sound (Web Audio) and the tests' clocks. It talks to
-// the page only through Module.v3Link, the object web/game-link.js describes
-// member by member; its own state (the key queue, the frame's canvas) stays
-// here, in v3Backend, and the sound's in v3Sound. A browser without Web Audio, or a sound file
-// that does not decode, costs one console line and leaves the game silent.
+// boxes, the cursor, the rumble and the tests' clocks; the sound is its own
+// library beside it (web_audio.js). It talks to the page only through
+// Module.v3Link, the object web/game-link.js describes member by member; its
+// own state (the key queue, the frame's canvas) stays here, in v3Backend.
 "use strict";
 
 mergeInto(LibraryManager.library, {
     $v3Backend: {
+        // The types of the events below, by name: web_backend.cpp's
+        // WebEventType gives each the same number
+        // (tests/web/event_types_test.mjs holds the two together).
+        eventType: {keyDown: 1, keyUp: 2, releaseAll: 3, hidden: 4, shown: 5},
         // [type, virtual key, repeat, performance.now()] events the listeners
         // queued for PumpEvents; queue() also wakes a paused game's wait.
         events: [],
@@ -31,7 +34,7 @@ mergeInto(LibraryManager.library, {
     // key codes map to the virtual keys the desktop's keyboard gives (a key
     // more is a line more in vkByCode); the game's own keys do not also
     // scroll the page, open the browser's help (F1) or press a focused
-    // button (Space). The page hidden and shown again are events 4 and 5.
+    // button (Space). The page hidden and shown again are events of their own.
     WebStartInput__deps: ["$v3Backend"],
     WebStartInput: function () {
         if (v3Backend.listening) return;
@@ -69,19 +72,23 @@ mergeInto(LibraryManager.library, {
         }
         for (let i = 1; i <= 12; ++i) vkByCode["F" + i] = 0x6f + i;
         const gameKeys = new Set([0x1b, 0x20, 0x25, 0x26, 0x27, 0x28, 0x70]);
+        // (No destructuring here: this emscripten's minifier drops it.)
         const queue = v3Backend.queue;
+        const eventType = v3Backend.eventType;
         const onKey = (down) => (e) => {
             const vk = vkByCode[e.code] || 0;
             if (vk === 0) return;
             if (gameKeys.has(vk)) e.preventDefault();
-            queue(down ? 1 : 2, vk, down && e.repeat ? 1 : 0);
+            queue(down ? eventType.keyDown : eventType.keyUp, vk, down && e.repeat ? 1 : 0);
         };
         window.addEventListener("keydown", onKey(true));
         window.addEventListener("keyup", onKey(false));
         // A key released while the page has no focus never reports its release.
-        window.addEventListener("blur", () => queue(3));
-        document.addEventListener("visibilitychange", () => queue(document.hidden ? 4 : 5));
-        if (document.hidden) queue(4);
+        window.addEventListener("blur", () => queue(eventType.releaseAll));
+        document.addEventListener("visibilitychange", () =>
+            queue(document.hidden ? eventType.hidden : eventType.shown),
+        );
+        if (document.hidden) queue(eventType.hidden);
         // A touch control pressed or let go: a paused game reads the controls anew.
         for (const type of ["pointerdown", "pointerup", "pointercancel"])
             window.addEventListener(type, () => v3Backend.wake(), true);
@@ -220,130 +227,6 @@ mergeInto(LibraryManager.library, {
     WebSetCursorVisible: function (visible) {
         const screen = v3Backend.link().canvas;
         if (screen) screen.style.cursor = visible ? "" : "none";
-    },
-
-    // The sound: each file's bytes until decoded (by index: the effects in
-    // the game's order, then the music), the decoded AudioBuffers, and the
-    // Web Audio graph (a context and a master gain for mute), made at the
-    // page's first key, touch or click, as browsers require.
-    $v3Sound: {
-        files: [],
-        buffers: [],
-        context: null,
-        master: null,
-        muted: false,
-        paused: false,
-    },
-
-    // Reads the sound file at path (relative to the game's folder) from the
-    // page's file system, for WebSoundStart to decode; a file that
-    // cannot be read is named on the console and stays silent.
-    WebSoundLoad__deps: ["$v3Sound", "$FS"],
-    WebSoundLoad: function (index, path) {
-        const name = UTF8ToString(path);
-        try {
-            v3Sound.files[index] = {name, bytes: FS.readFile(name)};
-        } catch (e) {
-            console.warn(`vantora3: sound file ${name} could not be read (${e.message || e}): it stays silent`);
-        }
-    },
-
-    // Decodes every file read once into an AudioBuffer, at once (an offline
-    // context needs no gesture, and its buffers play in any context), and
-    // begins the audio at the page's first key, touch or click (resuming a
-    // context the browser suspended at any later one, unless paused); the
-    // music (the file at musicIndex) then loops from its start.
-    WebSoundStart__deps: ["$v3Sound"],
-    WebSoundStart: function (musicIndex) {
-        const Context = window.AudioContext || window.webkitAudioContext;
-        const Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
-        if (typeof Context !== "function" || typeof Offline !== "function") {
-            console.warn("vantora3: this browser has no Web Audio: the game plays silently");
-            return;
-        }
-        let music = null;
-        const startMusic = () => {
-            const context = v3Sound.context;
-            const buffer = v3Sound.buffers[musicIndex];
-            if (music || !context || !buffer) return;
-            music = context.createBufferSource();
-            music.buffer = buffer;
-            music.loop = true;
-            music.connect(v3Sound.master);
-            music.start();
-        };
-        try {
-            const decoder = new Offline(1, 1, 44100);
-            v3Sound.files.forEach((file, index) => {
-                if (!file) return;
-                decoder.decodeAudioData(file.bytes.buffer).then(
-                    (buffer) => {
-                        v3Sound.buffers[index] = buffer;
-                        if (index === musicIndex) startMusic();
-                    },
-                    (e) => console.warn(`vantora3: sound file ${file.name} did not decode (${e}): it stays silent`),
-                );
-            });
-        } catch (e) {
-            console.warn(`vantora3: no sound (${e.message || e}): the game plays silently`);
-            return;
-        }
-        // Decoded once: the bytes are not needed again.
-        v3Sound.files = [];
-        const gestures = ["keydown", "pointerdown", "touchend"];
-        const begin = () => {
-            if (!v3Sound.context) {
-                let context;
-                try {
-                    context = new Context();
-                } catch (e) {
-                    console.warn(`vantora3: no sound (${e.message || e}): the game plays silently`);
-                    for (const type of gestures) window.removeEventListener(type, begin, true);
-                    return;
-                }
-                v3Sound.context = context;
-                v3Sound.master = context.createGain();
-                v3Sound.master.gain.value = v3Sound.muted ? 0 : 1;
-                v3Sound.master.connect(context.destination);
-                startMusic();
-                if (v3Sound.paused) context.suspend();
-            }
-            if (!v3Sound.paused && v3Sound.context.state === "suspended") v3Sound.context.resume();
-        };
-        for (const type of gestures) window.addEventListener(type, begin, true);
-    },
-
-    // Starts the decoded effect index now, over whatever plays; nothing
-    // before the audio began or while it is held.
-    WebSoundPlay__deps: ["$v3Sound"],
-    WebSoundPlay: function (index) {
-        const context = v3Sound.context;
-        const buffer = v3Sound.buffers[index];
-        if (!context || !buffer || context.state !== "running") return;
-        const source = context.createBufferSource();
-        source.buffer = buffer;
-        source.connect(v3Sound.master);
-        source.start();
-    },
-
-    // Mutes (muted 1) or brings back everything, music included, and tells
-    // the page (link.showMuted).
-    WebSoundSetMuted__deps: ["$v3Sound", "$v3Backend"],
-    WebSoundSetMuted: function (muted) {
-        v3Sound.muted = muted !== 0;
-        if (v3Sound.master) v3Sound.master.gain.value = v3Sound.muted ? 0 : 1;
-        const link = v3Backend.link();
-        if (typeof link.showMuted === "function") link.showMuted(v3Sound.muted);
-    },
-
-    // Holds (paused 1) every sound and the music where they are, or resumes them.
-    WebSoundSetPaused__deps: ["$v3Sound"],
-    WebSoundSetPaused: function (paused) {
-        v3Sound.paused = paused !== 0;
-        const context = v3Sound.context;
-        if (!context) return;
-        if (v3Sound.paused) context.suspend();
-        else context.resume();
     },
 
     // A hit felt: a short vibration, on a touch device that can vibrate.

@@ -1,6 +1,7 @@
 #include "platform/browser/web_sound.h"
 
-// The page side, in web_backend.js; each function's contract is written there.
+// The page side, in web_audio.js (the rumble in web_backend.js, beside the
+// pads); each function's contract is written there.
 extern "C" {
 void WebSoundLoad(int index, const char* path);
 void WebSoundStart(int musicIndex);

@@ -1,5 +1,5 @@
-// The browser backend's sound output: Web Audio through the backend's
-// library (web_backend.js). The files come from the page's file system,
+// The browser backend's sound output: Web Audio through the sound's
+// library (web_audio.js). The files come from the page's file system,
 // each decoded once into an AudioBuffer; audio begins at the page's first
 // key, touch or click, as browsers require. A page without Web Audio, or a
 // file that does not decode, plays silently with one console line saying why.

@@ -1,0 +1,76 @@
+// A gamepad through the Gamepad API: starts, moves, pauses and ends a game.
+import {check, connectTestPad, openPage, waitForLog, frames, sleep, framesAfter} from "../harness.mjs";
+
+export const tests = {
+    async "a gamepad plays: A starts, the D-pad moves, the stick's dead zone holds, Back ends"(browser, base) {
+        // The page sees one pad, whose buttons and axes the test sets.
+        const page = await openPage(browser, base + "/", {beforeLoad: connectTestPad});
+        const setButton = (i, pressed) =>
+            page.evaluate(
+                (i, p) => {
+                    window.TEST_pad.buttons[i].pressed = p;
+                },
+                i,
+                pressed,
+            );
+        const setAxis = (i, v) =>
+            page.evaluate(
+                (i, v) => {
+                    window.TEST_pad.axes[i] = v;
+                },
+                i,
+                v,
+            );
+        const x = () => page.evaluate(() => Module._TEST_PlayerX());
+        await waitForLog(page, (l) => frames(l) >= 3, "the start screen");
+        await setButton(0, true);
+        await waitForLog(page, (l) => l.includes("\nSpiel zur\xfcckgesetzt\n"), "a game started by A");
+        await setButton(0, false);
+        await waitForLog(page, (l) => l.includes("\nFramerate berechnet\n"), "play-screen frames");
+        const x0 = await x();
+        await setButton(14, true);
+        await sleep(400);
+        await setButton(14, false);
+        await sleep(100);
+        const x1 = await x();
+        check(x1 < x0 - 50, `D-pad left moves the ship left (${x0} -> ${x1})`);
+        await setAxis(0, 0.25);
+        await sleep(300);
+        const x2 = await x();
+        check(x2 === x1, `a stick inside the dead zone leaves the ship (${x1} -> ${x2})`);
+        await setAxis(0, 0.9);
+        await sleep(300);
+        const x3 = await x();
+        await setAxis(0, 0);
+        check(x3 > x2 + 30, `the stick pushed right moves the ship right (${x2} -> ${x3})`);
+        // A key is held while any source holds it: the pad lets go, the keyboard still holds.
+        await page.keyboard.down("ArrowRight");
+        await setButton(15, true);
+        await sleep(200);
+        await setButton(15, false);
+        await sleep(100);
+        const x4 = await x();
+        await sleep(300);
+        const x5 = await x();
+        await page.keyboard.up("ArrowRight");
+        check(x5 > x4 + 30, `the keyboard's Right still moves the ship after the pad's is released (${x4} -> ${x5})`);
+        // Start pauses during play; held on, it does not resume; pressed again, it does.
+        await setButton(9, true);
+        await page.waitForSelector("#paused:not([hidden])", {timeout: 3000}).catch(() => null);
+        const p0 = await framesAfter(page, 600);
+        await setButton(9, false);
+        const p1 = await framesAfter(page, 300);
+        check(p0 === 0 && p1 === 0, `Start pauses, held or let go (${p0}, ${p1} frames)`);
+        await setButton(9, true);
+        await sleep(200);
+        await setButton(9, false);
+        check((await framesAfter(page, 600)) > 5, "Start pressed again resumes");
+        await setButton(8, true);
+        const ended = await page.waitForSelector("#ended:not([hidden])", {timeout: 5000}).catch(() => null);
+        check(
+            ended !== null && (await page.evaluate(() => document.getElementById("ended").dataset.code)) === "0",
+            "Back ends the game normally",
+        );
+        await page.close();
+    },
+};
