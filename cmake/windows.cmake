@@ -43,5 +43,11 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/src/app/windows_main.cpp AND TARGET v3_platform_
   target_link_libraries(vantora3 PRIVATE v3_app v3_platform_windows)
   set_target_properties(vantora3 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${V3_RUN_DIR}/bin)
   add_dependencies(vantora3 art sounds)
+  # Its resources, and the zip and the installer players get; their tests.
+  include(packaging/windows/windows.cmake)
+  if(V3_BUILD_TESTS)
+    enable_testing()
+    add_subdirectory(tests/windows)
+  endif()
 endif()
 

@@ -1,0 +1,106 @@
+// The Windows program's sound under Wine, through a PulseAudio server of the
+// test's own (Wine's PulseAudio driver, a null sink whose monitor parec
+// records): the music on the start screen, the shots of a held Space about
+// three times a second, silence after M; with no sound server the game
+// starts and plays silently, saying why once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_harness.h"
+#include "shot_sound.h"
+#include "wine_harness.h"
+
+namespace {
+
+constexpr int kRate = e2e::PulseServer::kRate;
+
+class WindowsSound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(win::Setting("V3_WINDOWS_ZIP").empty())
+            << "run through the Windows build's ctest (scripts/test-windows), which says where the program is";
+        ASSERT_TRUE(prefix.Ok()) << prefix.Error();
+        ASSERT_TRUE(xvfb.Ok());
+        ASSERT_TRUE(dir.Ok());
+    }
+
+    bool XdoTool(const std::vector<std::string>& args) const { return e2e::XdoTool(xvfb.Display(), args); }
+
+    win::WinePrefix& prefix = win::SharedPrefix();
+    e2e::Xvfb xvfb;
+    win::WindowsRunDirectory dir;
+};
+
+TEST_F(WindowsSound, HeldSpaceIsHeardAndMSilencesIt) {
+    e2e::PulseServer pulse;
+    ASSERT_TRUE(pulse.Ok()) << pulse.Log();
+    ASSERT_TRUE(pulse.StartRecording()) << pulse.Log();
+    win::GameUnderWine game(prefix, dir, xvfb.Display(), pulse.ClientEnv());
+    ASSERT_TRUE(game.WaitForFrames(20, 60000)) << game.Stderr();
+
+    // The start screen plays the music.
+    const size_t startScreen = pulse.RecordedSamples();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_GT(e2e::Loudest(pulse.Recording(), startScreen, startScreen + kRate), 0.05f)
+        << "no music on the start screen; " << game.Stderr();
+
+    ASSERT_TRUE(XdoTool({"key", "space"}));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("HUD gezeichnet") > 0; }, 10000));
+    ASSERT_TRUE(XdoTool({"keydown", "space"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const size_t firing = pulse.RecordedSamples();
+    const int shotsBefore = game.CountLogLines("Schuss erstellt");
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const size_t fired = pulse.RecordedSamples();
+    const int shotsMade = game.CountLogLines("Schuss erstellt") - shotsBefore;
+
+    ASSERT_TRUE(XdoTool({"key", "m"}));
+    const size_t muted = pulse.RecordedSamples();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const size_t end = pulse.RecordedSamples();
+    ASSERT_TRUE(XdoTool({"keyup", "space", "key", "Escape"}));
+    EXPECT_EQ(game.WaitForExit(15000), 0) << game.Stderr();
+
+    const std::vector<float> recording = pulse.Recording();
+    const std::vector<size_t> shots = e2e::FindShots(recording, kRate, firing, fired);
+    std::printf("shots made %d, heard %zu in %.1f s\n", shotsMade, shots.size(),
+                static_cast<double>(fired - firing) / kRate);
+    // Three seconds at about three shots a second; each shot the game made
+    // heard (a shot of the last moment may still be on its way).
+    EXPECT_GE(shots.size(), 8u) << game.Stderr();
+    EXPECT_LE(shots.size(), 10u);
+    EXPECT_GE(static_cast<int>(shots.size()), shotsMade - 1);
+    std::vector<double> gaps;
+    for (size_t i = 1; i < shots.size(); ++i) gaps.push_back(static_cast<double>(shots[i] - shots[i - 1]) / kRate);
+    std::sort(gaps.begin(), gaps.end());
+    ASSERT_FALSE(gaps.empty());
+    EXPECT_NEAR(gaps[gaps.size() / 2], 1.0 / 3.0, 0.05);
+    // Half a second after M, nothing at all, though Space is still held.
+    EXPECT_GT(e2e::Loudest(recording, muted - kRate / 2, muted), 0.05f);
+    EXPECT_LT(e2e::Loudest(recording, muted + kRate / 2, end), 1.0f / 1000) << "still heard after M";
+    EXPECT_GT(end, muted + kRate * 2);
+}
+
+TEST_F(WindowsSound, WithoutASoundServerTheGamePlaysSilentlyAndSaysWhyOnce) {
+    // The harness leads the game to a server that is not there.
+    win::GameUnderWine game(prefix, dir, xvfb.Display());
+    ASSERT_TRUE(game.WaitForFrames(20, 60000)) << game.Stderr();
+    ASSERT_TRUE(XdoTool({"key", "space"}));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("HUD gezeichnet") > 0; }, 10000));
+    ASSERT_TRUE(XdoTool({"keydown", "space"}));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("Schuss erstellt") >= 2; }, 10000));
+    ASSERT_TRUE(XdoTool({"keyup", "space", "key", "m", "key", "Escape"}));
+    EXPECT_EQ(game.WaitForExit(15000), 0) << game.Stderr();
+    const std::string err = game.Stderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("vantora3: no sound: ", 0), 0u) << err;
+    EXPECT_NE(err.find("playing silently"), std::string::npos) << err;
+}
+
+}  // namespace
