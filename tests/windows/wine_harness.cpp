@@ -32,6 +32,8 @@ std::string Narrow(const std::string& data, size_t at, size_t characters) {
     std::string text;
     for (size_t i = 0; i < characters; ++i) {
         const uint32_t c = Le(data, at + 2 * i, 2);
+        // Some writers count the terminating zero too.
+        if (c == 0) break;
         text += c < 0x80 ? static_cast<char>(c) : '?';
     }
     return text;
