@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/api/sound.h"
+#include "platform/api/sound_output.h"
 #include "sfxgen/music.h"
 #include "tools/ms_adpcm_reader.h"
 

@@ -9,7 +9,7 @@
 #include "audio_file.h"
 #include "effects.h"
 #include "music.h"
-#include "platform/api/sound.h"
+#include "platform/api/sound_output.h"
 
 namespace {
 
