@@ -1,0 +1,47 @@
+# The Windows build, included by the top-level CMakeLists.txt when the
+# toolchain targets Windows (cmake/mingw-w64.toolchain.cmake). The art, the
+# sounds and the glyph atlas come from a native build (V3_NATIVE_DIR), whose
+# generators run on the build machine; everything else is compiled here.
+if(NOT MINGW)
+  message(FATAL_ERROR "The Windows build is made with mingw-w64: -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.toolchain.cmake")
+endif()
+set(V3_NATIVE_DIR "" CACHE PATH "A native build directory with the art and sounds (vantora3/GFX, SFX) and the glyph atlas")
+set(V3_NATIVE_RUN_DIR ${V3_NATIVE_DIR}/vantora3)
+set(V3_GLYPH_ATLAS_SOURCE ${V3_NATIVE_DIR}/web/web_glyph_atlas.cpp)
+foreach(needed ${V3_NATIVE_RUN_DIR}/${V3_ART_FOLDER}/.generated ${V3_NATIVE_RUN_DIR}/${V3_SOUND_FOLDER}/.generated
+               ${V3_GLYPH_ATLAS_SOURCE})
+  if(NOT EXISTS ${needed})
+    message(FATAL_ERROR "V3_NATIVE_DIR (\"${V3_NATIVE_DIR}\") has no ${needed}: build the targets art, sounds and "
+                        "web_glyph_atlas in a native build first (scripts/build-windows does)")
+  endif()
+endforeach()
+
+find_package(Threads REQUIRED)
+
+add_subdirectory(src)
+
+# The art and the sounds, copied from the native run directory into this
+# one, beside bin\ (targets of the same names as the native generators').
+foreach(kind art sounds)
+  if(kind STREQUAL art)
+    set(folder ${V3_ART_FOLDER})
+  else()
+    set(folder ${V3_SOUND_FOLDER})
+  endif()
+  add_custom_command(
+    OUTPUT ${V3_RUN_DIR}/${folder}/.generated
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${V3_NATIVE_RUN_DIR}/${folder} ${V3_RUN_DIR}/${folder}
+    COMMAND ${CMAKE_COMMAND} -E touch ${V3_RUN_DIR}/${folder}/.generated
+    DEPENDS ${V3_NATIVE_RUN_DIR}/${folder}/.generated
+    COMMENT "Copying the ${kind} of ${V3_NATIVE_RUN_DIR} into ${V3_RUN_DIR}/${folder}")
+  add_custom_target(${kind} ALL DEPENDS ${V3_RUN_DIR}/${folder}/.generated)
+endforeach()
+
+# The program: a GUI program (no console window) on the Windows backend.
+if(EXISTS ${PROJECT_SOURCE_DIR}/src/app/windows_main.cpp AND TARGET v3_platform_windows)
+  add_executable(vantora3 WIN32 src/app/windows_main.cpp)
+  target_link_libraries(vantora3 PRIVATE v3_app v3_platform_windows)
+  set_target_properties(vantora3 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${V3_RUN_DIR}/bin)
+  add_dependencies(vantora3 art sounds)
+endif()
+
