@@ -54,9 +54,7 @@ const RepeatCase kRepeatCases[] = {
     {"ADroppedStartPutsOffNoLaterOne",
      {{0, Sound::SmallExplosion}, {20 * kMs, Sound::SmallExplosion}, {35 * kMs, Sound::SmallExplosion}},
      {Sound::SmallExplosion, Sound::SmallExplosion}},
-    {"AMutedStartHoldsBackNoLaterOne",
-     {{0, Sound::EnemyShot, true}, {10 * kMs, Sound::EnemyShot}},
-     {Sound::EnemyShot}},
+    {"AMutedStartHoldsBackNoLaterOne", {{0, Sound::EnemyShot, true}, {10 * kMs, Sound::EnemyShot}}, {Sound::EnemyShot}},
 };
 
 class StartSoundRepeat : public ::testing::TestWithParam<RepeatCase> {};
