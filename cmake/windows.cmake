@@ -8,11 +8,14 @@ endif()
 set(V3_NATIVE_DIR "" CACHE PATH "A native build directory with the art and sounds (vantora3/GFX, SFX) and the glyph atlas")
 set(V3_NATIVE_RUN_DIR ${V3_NATIVE_DIR}/vantora3)
 set(V3_GLYPH_ATLAS_SOURCE ${V3_NATIVE_DIR}/web/web_glyph_atlas.cpp)
-foreach(needed ${V3_NATIVE_RUN_DIR}/${V3_ART_FOLDER}/.generated ${V3_NATIVE_RUN_DIR}/${V3_SOUND_FOLDER}/.generated
+# The sounds are the native build's Windows set (target windows_sounds): the
+# same effects, the music as MS-ADPCM WAV, which XAudio2 plays.
+set(V3_NATIVE_WINDOWS_SFX_DIR ${V3_NATIVE_DIR}/windows-data/${V3_SOUND_FOLDER})
+foreach(needed ${V3_NATIVE_RUN_DIR}/${V3_ART_FOLDER}/.generated ${V3_NATIVE_WINDOWS_SFX_DIR}/.generated
                ${V3_GLYPH_ATLAS_SOURCE})
   if(NOT EXISTS ${needed})
-    message(FATAL_ERROR "V3_NATIVE_DIR (\"${V3_NATIVE_DIR}\") has no ${needed}: build the targets art, sounds and "
-                        "web_glyph_atlas in a native build first (scripts/build-windows does)")
+    message(FATAL_ERROR "V3_NATIVE_DIR (\"${V3_NATIVE_DIR}\") has no ${needed}: build the targets art, windows_sounds "
+                        "and web_glyph_atlas in a native build first (scripts/build-windows does)")
   endif()
 endforeach()
 
@@ -25,15 +28,17 @@ add_subdirectory(src)
 foreach(kind art sounds)
   if(kind STREQUAL art)
     set(folder ${V3_ART_FOLDER})
+    set(from ${V3_NATIVE_RUN_DIR}/${folder})
   else()
     set(folder ${V3_SOUND_FOLDER})
+    set(from ${V3_NATIVE_WINDOWS_SFX_DIR})
   endif()
   add_custom_command(
     OUTPUT ${V3_RUN_DIR}/${folder}/.generated
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${V3_NATIVE_RUN_DIR}/${folder} ${V3_RUN_DIR}/${folder}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${from} ${V3_RUN_DIR}/${folder}
     COMMAND ${CMAKE_COMMAND} -E touch ${V3_RUN_DIR}/${folder}/.generated
-    DEPENDS ${V3_NATIVE_RUN_DIR}/${folder}/.generated
-    COMMENT "Copying the ${kind} of ${V3_NATIVE_RUN_DIR} into ${V3_RUN_DIR}/${folder}")
+    DEPENDS ${from}/.generated
+    COMMENT "Copying the ${kind} of ${from} into ${V3_RUN_DIR}/${folder}")
   add_custom_target(${kind} ALL DEPENDS ${V3_RUN_DIR}/${folder}/.generated)
 endforeach()
 

@@ -5,7 +5,7 @@
 //
 // Besides it the page uses only emscripten's own Module members (print,
 // printErr, setStatus, preRun, onRuntimeInitialized, onExit, onAbort, FS)
-// and the game's exports _v3_IsPlaying, _v3_ToggleMute and _v3_SoundMuted
+// and the game's exports _v3_IsGamePlayed, _v3_ToggleMute and _v3_SoundMuted
 // (src/app/web_main.cpp); the tests also call the exports named
 // TEST_* (src/app/web_main.cpp).
 

@@ -1,6 +1,6 @@
 // Keeps the screen on while a game is played; on the start screen, once the
 // game has ended or while the page is hidden, it may sleep again. Needs the
-// game link (link.presentCount) and the game's export _v3_IsPlaying.
+// game link (link.presentCount) and the game's export _v3_IsGamePlayed.
 
 // The game is asked only once it has shown a frame: its exports can be
 // called as soon as the module is compiled, and its start-up gives the
@@ -9,7 +9,7 @@
 export function keepAwakeWhilePlaying(Module, link, ended) {
     let wakeLock = null;
     let asked = false;
-    const playing = () => link.presentCount > 0 && !ended() && Module._v3_IsPlaying() === 1;
+    const playing = () => link.presentCount > 0 && !ended() && Module._v3_IsGamePlayed() === 1;
     function update() {
         if (!navigator.wakeLock) return;
         const want = playing() && !document.hidden;

@@ -110,7 +110,7 @@ int InitGame() {
     graphics.SetClearColor(0xFF000000);
     graphics.CreateFont("Arial");
     // The music plays from the start screen on; the effects wait for a game.
-    platform::StartSounds();
+    platform::OpenSoundAndStartMusic();
     return 1;
 }
 

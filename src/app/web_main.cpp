@@ -21,7 +21,7 @@
 // For the page: whether a game is being played (not the start or game-over
 // screen), so that it keeps the screen awake only then. Its answer holds
 // from the first presented frame on: start-up runs before that.
-extern "C" EMSCRIPTEN_KEEPALIVE int v3_IsPlaying() { return IsGamePlayed() ? 1 : 0; }
+extern "C" EMSCRIPTEN_KEEPALIVE int v3_IsGamePlayed() { return IsGamePlayed() ? 1 : 0; }
 
 // For the page's speaker button: mutes everything, or brings it back, as M
 // does; and whether the sound is muted now.

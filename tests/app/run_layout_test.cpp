@@ -8,7 +8,7 @@
 #include "app/globals.h"
 #include "app/init_game.h"
 #include "app/win_main.h"
-#include "platform/api/sound.h"
+#include "platform/api/sound_output.h"
 
 namespace {
 

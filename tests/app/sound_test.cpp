@@ -2,6 +2,8 @@
 // starts the music; a held Space fires with its sound about three times a
 // second; the start screen's world is silent; M mutes once per press.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "app/app_fixture.h"
 #include "app/globals.h"
@@ -21,6 +23,12 @@ protected:
             return p.sound == Sound::PlayerShot && p.frame >= from && p.frame < to;
         }));
     }
+
+    // The shots fired so far, as the log tells them.
+    int ShotsFired() const {
+        const std::vector<std::string> lines = LogLines();
+        return static_cast<int>(std::count(lines.begin(), lines.end(), "Schuss erstellt"));
+    }
 };
 
 TEST_F(SoundTest, StartUpStartsTheMusicFromTheSoundFolder) {
@@ -37,21 +45,27 @@ TEST_F(SoundTest, HeldSpaceSoundsEveryShotAboutThreeTimesASecondAndMOnceSilences
     // frame rate has latched at 60; seconds 2 to 4 are heard, then M is
     // pressed (and auto-repeats, which must not unmute), seconds 5 to 6 are
     // muted, and a second press brings the sound back for seconds 7 to 8.
-    size_t shotsMade = 0;
+    int firedBeforeMute = 0;
+    int firedMuted = 0;
     DriveFrames([&](uint64_t frame) {
         if (frame == 1) backend->QueueKeyDown(VK_SPACE);
         backend->SetKeyHeld(VK_SPACE, true);
         if (!game.IsGameOver()) game.TEST_SetHealth(100);  // nothing ends this game
-        if (frame == 240) backend->QueueKeyDown('M');
+        if (frame == 240) {
+            firedBeforeMute = ShotsFired();
+            backend->QueueKeyDown('M');
+        }
         if (frame > 240 && frame < 250) backend->QueueKeyRepeat('M');
-        if (frame == 360) backend->QueueKeyDown('M');
-        if (frame >= 300 && frame < 360) shotsMade += game.GetShots().empty() ? 0 : 1;
+        if (frame == 360) {
+            firedMuted = ShotsFired() - firedBeforeMute;
+            backend->QueueKeyDown('M');
+        }
         if (frame == 480) backend->QueueKeyDown(VK_ESCAPE);
     });
     ASSERT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
     EXPECT_EQ(ShotSounds(61, 241), 9);
     EXPECT_EQ(ShotSounds(241, 361), 0);
-    EXPECT_GT(shotsMade, 0u);  // still firing, unheard
+    EXPECT_EQ(firedMuted, 6);  // still firing at the same pace, unheard
     EXPECT_EQ(ShotSounds(361, 481), 6);
     EXPECT_FALSE(platform::SoundMuted());
 }

@@ -375,7 +375,7 @@ PulseServer::PulseServer() {
                      "PULSE_STATE_PATH=" + dir_, "-DISPLAY", "-DBUS_SESSION_BUS_ADDRESS"},
                     "", "", dir_ + "/server.log");
     if (server_ <= 0) return;
-    std::vector<std::string> env = ClientEnv();
+    std::vector<std::string> env = ClientEnvironment();
     ok_ = WaitUntil([&] { return WaitForExit(Spawn({"pactl", "info"}, env), 5000) == 0; }, 10000);
 }
 
@@ -388,14 +388,14 @@ PulseServer::~PulseServer() {
     RemoveTree(dir_);
 }
 
-std::vector<std::string> PulseServer::ClientEnv() const {
+std::vector<std::string> PulseServer::ClientEnvironment() const {
     return {"PULSE_SERVER=unix:" + dir_ + "/native", "PULSE_RUNTIME_PATH=" + dir_, "HOME=" + dir_, "-SDL_AUDIODRIVER"};
 }
 
 bool PulseServer::StartRecording() {
     recorder_ = Spawn({"parec", "--device=v3sink.monitor", "--format=s16le", "--rate=" + std::to_string(kRate),
                        "--channels=1", "--latency-msec=10", "--raw"},
-                      ClientEnv(), "", dir_ + "/recording.raw", dir_ + "/parec.log");
+                      ClientEnvironment(), "", dir_ + "/recording.raw", dir_ + "/parec.log");
     return recorder_ > 0 && WaitUntil([&] { return RecordedSamples() > 0; }, 5000);
 }
 

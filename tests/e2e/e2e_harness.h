@@ -165,7 +165,7 @@ public:
     // Whether the server answers.
     bool Ok() const { return ok_; }
     // Environment entries (for Spawn) that lead a client to this server.
-    std::vector<std::string> ClientEnv() const;
+    std::vector<std::string> ClientEnvironment() const;
     // Starts recording the sink's monitor: mono, 16 bits, kRate; false on failure.
     bool StartRecording();
     // Samples recorded so far.

@@ -36,7 +36,7 @@ TEST(Sound, HeldSpaceIsHeardAboutThreeTimesASecondAndMSilencesItAll) {
     ASSERT_TRUE(pulse.Ok()) << pulse.Log();
     ASSERT_TRUE(pulse.StartRecording()) << pulse.Log();
     e2e::RunDirectory dir;
-    e2e::Game game(dir, OnDisplay(xvfb.Display(), pulse.ClientEnv()));
+    e2e::Game game(dir, OnDisplay(xvfb.Display(), pulse.ClientEnvironment()));
     ASSERT_TRUE(game.WaitForFrames(20, 30000)) << game.Stderr();
 
     // The start screen plays the music.

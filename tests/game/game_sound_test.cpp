@@ -26,10 +26,11 @@ protected:
         player.SetPosition(400.0f, 300.0f);
     }
 
-    // The sounds started during one world update.
+    // The sounds started during one world update, a 60 Hz frame after the last.
     Sounds UpdateSounds() {
         const auto& played = world.backend->SoundRecord().PlayedSounds();
         const size_t before = played.size();
+        world.backend->AdvanceCounter(1000000000 / 60);
         crt::srand(1);  // no spawn chance comes at 60 frames a second
         game.Update(player);
         Sounds sounds;
@@ -56,8 +57,8 @@ void ShotOn(Game& g, Sprite* target) {
     g.GetShots().back()->SetPosition(310.0f, 510.0f);
 }
 
+// Each row sounds in play, so that its silence elsewhere means something.
 const SoundCase kCases[] = {
-    {"NothingHappens", [](Game&, int&) {}, {}},
     {"EnemyShotHitsThePlayer",
      [](Game& g, int&) {
          g.CreateEnemyShot(0, 0);
@@ -134,11 +135,13 @@ TEST_P(GameSoundCase, InPlayEachEventGivesItsSound) {
 }
 
 TEST_P(GameSoundCase, OnTheStartScreenTheWorldIsSilent) {
+    ASSERT_FALSE(GetParam().inPlay.empty()) << "a row that sounds in play";
     Arrange(1);
     EXPECT_EQ(UpdateSounds(), Sounds{});
 }
 
 TEST_P(GameSoundCase, MutedNothingPlays) {
+    ASSERT_FALSE(GetParam().inPlay.empty()) << "a row that sounds in play";
     Arrange(0);
     platform::ToggleMute();
     ASSERT_TRUE(platform::SoundMuted());
@@ -148,13 +151,19 @@ TEST_P(GameSoundCase, MutedNothingPlays) {
 INSTANTIATE_TEST_SUITE_P(Events, GameSoundCase, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SoundCase>& info) { return std::string(info.param.name); });
 
+TEST_F(GameSound, AFrameInWhichNothingHappensIsSilent) {
+    game.SetGameOver(0);
+    EXPECT_EQ(UpdateSounds(), Sounds{});
+}
+
 TEST_F(GameSound, TheEndOfAGameIsHeardOnceAndTheParkedExplosionsNever) {
-    // A ramming takes the last health: its hit and explosion, and the end's.
+    // A ramming takes the last health: its hit, and its explosion and the
+    // end's, which start together and are heard as one.
     game.SetGameOver(0);
     game.TEST_SetHealth(5);
     game.CreateEnemy(Game::kEnemyShip);
     OnPlayer(game.GetEnemies().back());
-    EXPECT_EQ(UpdateSounds(), (Sounds{Sound::PlayerHit, Sound::LargeExplosion, Sound::LargeExplosion}));
+    EXPECT_EQ(UpdateSounds(), (Sounds{Sound::PlayerHit, Sound::LargeExplosion}));
     ASSERT_EQ(game.IsGameOver(), 1);
     // Every later frame blows up the parked player again, unheard.
     for (int frame = 0; frame < 30; ++frame) {
@@ -169,7 +178,7 @@ TEST_F(GameSound, AHitRumblesEvenMuted) {
     game.CreateEnemyShot(0, 0);
     OnPlayer(game.GetEnemyShots().back());
     EXPECT_EQ(UpdateSounds(), Sounds{});
-    EXPECT_EQ(world.backend->SoundRecord().RumbleCount(), 1);
+    EXPECT_EQ(world.backend->RumbleCount(), 1);
 }
 
 }  // namespace

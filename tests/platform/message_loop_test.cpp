@@ -228,7 +228,7 @@ TEST_F(MessageLoop, DestroyDropsMessagesStillQueuedForTheWindow) {
 TEST_F(MessageLoop, MessageBoxWritesCaptionAndTextToStderrAndRecordsIt) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBoxA(nullptr, "Fenster konnte nicht erzeugt werden", "Fehler", MB_OK), IDOK);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Fehler: Fenster konnte nicht erzeugt werden\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantora3: Fehler: Fenster konnte nicht erzeugt werden\n");
     EXPECT_EQ(backend->MessageBoxes(), (std::vector<std::string>{"Fenster konnte nicht erzeugt werden"}));
 }
 

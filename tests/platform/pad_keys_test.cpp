@@ -207,11 +207,11 @@ TEST(GamepadKeys, ReleaseAllLetsGoOfEverythingOnce) {
     pad.SetButton(PadButton::Back, true, 0, &events);
     pad.SetStick(1.0f, -1.0f, 0, &events);
     events.clear();
-    pad.ReleaseAll(&events);
+    pad.ReleaseAllInput(&events);
     EXPECT_EQ(events,
               (std::vector<PadKeyEvent>{{VK_ESCAPE, false, false}, {VK_UP, false, false}, {VK_RIGHT, false, false}}));
     events.clear();
-    pad.ReleaseAll(&events);
+    pad.ReleaseAllInput(&events);
     pad.Repeat(10000 * kMs, &events);
     EXPECT_TRUE(events.empty());
 }
@@ -244,7 +244,7 @@ TEST(GamepadKeyTracker, PullingOnePadKeepsTheOthersKeys) {
     keys.SetHeldBy(32, VK_UP, true);
     keys.SetHeldBy(-1, VK_UP, true);
     EXPECT_FALSE(keys.IsHeld(VK_UP));
-    keys.ReleaseAll();
+    keys.ReleaseAllInput();
     EXPECT_FALSE(keys.IsHeld(VK_SPACE));
 }
 

@@ -14,7 +14,7 @@ TEST(SdlBackend, WindowCreationFailsWithoutADisplay) {
     // A message box without a display still reaches stderr and does not wait.
     testing::internal::CaptureStderr();
     MessageBoxA(nullptr, "Fenster konnte nicht erzeugt werden", "Fehler", MB_OK);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Fehler: Fenster konnte nicht erzeugt werden\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "vantora3: Fehler: Fenster konnte nicht erzeugt werden\n");
     platform::InstallBackend(nullptr);
 }
 

@@ -8,11 +8,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/api/sound.h"
 #include "platform/api/system_clock.h"
 #include "platform/api/win32.h"
 
 namespace platform {
+
+class SoundOutput;
 
 // One native event, turned into a window message by PeekMessageA (or, for
 // Away, taken by the pause). Backends make them through the three makers
@@ -67,6 +68,9 @@ public:
     // GetAsyncKeyState for a virtual key: 0x8000 when held, bit 0 when pressed
     // since the previous query of that key; the query clears that bit.
     virtual SHORT QueryKeyState(int virtualKey) = 0;
+    // A short rumble on every gamepad that can (on a phone, a vibration): a
+    // hit felt as well as heard. Nothing where there are no pads.
+    virtual void Rumble() {}
     // Shows (true) or hides the mouse cursor over the window, now or once it opens.
     virtual void SetCursorVisible(bool visible) = 0;
     // Makes the presenter for a device on the open window (full screen unless

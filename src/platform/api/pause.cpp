@@ -1,16 +1,18 @@
 #include "platform/api/pause.h"
 
 #include "platform/api/sound.h"
+#include "platform/api/sound_output.h"
 #include "platform/api/win32.h"
 
 namespace platform {
 namespace {
 
-// 'P' is also the Win32 virtual key of the letter; VK_PAUSE the Pause key.
+// 'P' and 'M' are also the Win32 virtual keys of the letters; VK_PAUSE the Pause key.
 constexpr int kVirtualKeyP = 'P';
+constexpr int kVirtualKeyM = 'M';
 
 struct PauseSession {
-    bool (*isPlaying)() = nullptr;
+    bool (*isGamePlayed)() = nullptr;
     bool paused = false;
     StoppableClock clock;
 };
@@ -42,11 +44,11 @@ void StoppableClock::Hold(unsigned reason, bool held, int64_t rawNow) {
 
 int64_t StoppableClock::Read(int64_t rawNow) const { return (holds_ != 0 ? stoppedAt_ : rawNow) - lost_; }
 
-void SetPlayQuery(bool (*isPlaying)()) { Session().isPlaying = isPlaying; }
+void SetPlayQuery(bool (*isGamePlayed)()) { Session().isGamePlayed = isGamePlayed; }
 
-bool IsPlaying() {
+bool IsGamePlayed() {
     const PauseSession& session = Session();
-    return session.isPlaying != nullptr && session.isPlaying();
+    return session.isGamePlayed != nullptr && session.isGamePlayed();
 }
 
 bool IsPauseKey(int virtualKey) { return virtualKey == kVirtualKeyP || virtualKey == VK_PAUSE; }
@@ -55,7 +57,7 @@ bool IsPaused() { return Session().paused; }
 
 void TakePauseInput(const NativeEvent& event, Backend& backend) {
     // The start and game-over screens are the attract screen: nothing pauses there.
-    if (!IsPlaying()) return;
+    if (!IsGamePlayed()) return;
     switch (event.type) {
         case NativeEvent::Type::KeyDown:
             if (IsPauseKey(event.virtualKey) && !event.repeat) SetPausedState(!IsPaused(), backend);
@@ -66,6 +68,10 @@ void TakePauseInput(const NativeEvent& event, Backend& backend) {
             break;
         case NativeEvent::Type::Close: break;
     }
+}
+
+void TakeMuteInput(const NativeEvent& event) {
+    if (event.type == NativeEvent::Type::KeyDown && event.virtualKey == kVirtualKeyM && !event.repeat) ToggleMute();
 }
 
 StoppableClock& GameClock() { return Session().clock; }

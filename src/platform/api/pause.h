@@ -4,7 +4,8 @@
 // stands still, so play goes on afterwards as if no time had passed. P, the
 // Pause key and a pad's Start pause and resume play; the player being away
 // (the window lost the focus or was minimised, the page was hidden) pauses
-// it. Outside play (the start and game-over screens) nothing pauses.
+// it. Outside play (the start and game-over screens) nothing pauses. M,
+// the other key the platform takes for itself, mutes the sound at any time.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +38,9 @@ private:
 // Installs the question "is a game being played now?" (not the start or
 // game-over screen); the process entry does, before WinMain. Without one,
 // nothing is play and nothing pauses.
-void SetPlayQuery(bool (*isPlaying)());
+void SetPlayQuery(bool (*isGamePlayed)());
 // The installed query's answer; false without one.
-bool IsPlaying();
+bool IsGamePlayed();
 
 // True for the keys whose key-down pauses and resumes play (P, Pause; a
 // pad's Start acts as Pause during play).
@@ -51,6 +52,10 @@ bool IsPaused();
 // auto-repeat) during play pauses or resumes, the player being away pauses.
 // Tells the backend of every change.
 void TakePauseInput(const NativeEvent& event, Backend& backend);
+// Takes one native event's part in muting: a key-down of M (not an
+// auto-repeat, so a held M does not flicker the sound) toggles the mute,
+// in play or not. The key reaches the window as well: the game ignores it.
+void TakeMuteInput(const NativeEvent& event);
 // The clock QueryPerformanceCounter reads, over the backend's raw clock.
 StoppableClock& GameClock();
 // Forgets the pause and restarts the game clock (a new backend).

@@ -9,7 +9,6 @@
 
 #include "platform/api/backend.h"
 #include "platform/api/pause.h"
-#include "platform/api/sound.h"
 #include "platform/api/win32.h"
 #include "platform/api/win32_internal.h"
 
@@ -66,8 +65,9 @@ MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // Moves the backend's native events into the queue as messages for the main
-// window, and lets the pause take its part of them. wait: sleep until events
-// come (play is paused) rather than only collect those waiting.
+// window, and lets the pause and the mute take their part of them. wait:
+// sleep until events come (play is paused) rather than only collect those
+// waiting.
 void PumpNativeEvents(WindowSession& session, bool wait) {
     HWND target = session.mainWindow;
     std::shared_ptr<platform::Backend> backend =
@@ -263,7 +263,7 @@ int MessageBoxA(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT /*type*/) {
     const char* shownCaption = caption != nullptr ? caption : "";
     // stderr first: a box may wait for a click that never comes (no one at
     // the display), and the message must not be lost with it.
-    std::fprintf(stderr, "%s: %s\n", shownCaption, shownText);
+    std::fprintf(stderr, "vantora3: %s: %s\n", shownCaption, shownText);
     std::fflush(stderr);
     if (auto backend = platform::InstalledBackend()) backend->ShowMessageBox(shownCaption, shownText);
     return IDOK;

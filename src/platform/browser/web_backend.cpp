@@ -42,6 +42,7 @@ void WebWaitForInput();
 void WebSetPaused(int paused);
 void WebShowMessageBox(const char* caption, const char* text);
 void WebSetCursorVisible(int visible);
+void WebRumble();
 int TEST_WebDrivenClock();
 double TEST_WebMilliseconds();
 }
@@ -69,7 +70,7 @@ public:
     void CloseWindow() override {
         windowOpen_ = false;
         presenting_ = false;
-        keys_.ReleaseAll();
+        keys_.ReleaseAllInput();
     }
 
     bool IsWindowOpen() const override { return windowOpen_; }
@@ -85,12 +86,12 @@ public:
                 case kWebKeyUp:
                     ApplyKeyChange(&keys_, KeyTracker::kKeyboard, {vk, e[0] == kWebKeyDown, e[2] != 0}, events);
                     break;
-                case kWebReleaseAll: ReleaseEverything(); break;
+                case kWebReleaseAll: ReleaseAllInput(); break;
                 case kWebHidden:
                     // No frames run while hidden: the game's clock stands
                     // still from the moment the page went, paused or not,
                     // and play pauses (coming back does not resume).
-                    ReleaseEverything();
+                    ReleaseAllInput();
                     GameClock().Hold(StoppableClock::kHidden, true, EventTime(atMs));
                     if (events != nullptr) events->push_back(NativeEvent::PlayerAway());
                     break;
@@ -116,11 +117,14 @@ public:
     void SetPaused(bool paused) override {
         // Keys held when the pause began are let go; the sign lies over the
         // picture in the page, never in the frame.
-        if (paused) ReleaseEverything();
+        if (paused) ReleaseAllInput();
         WebSetPaused(paused ? 1 : 0);
     }
 
     SHORT QueryKeyState(int virtualKey) override { return keys_.Query(virtualKey); }
+
+    // A hit felt: a short vibration, where the page runs on a phone that can.
+    void Rumble() override { WebRumble(); }
 
     void SetCursorVisible(bool visible) override {
         cursorVisible_ = visible;
@@ -189,11 +193,11 @@ private:
     // Focus lost, page hidden or play paused: keyboard, pads and touch alike
     // let go of every key. A button still held is taken again only once it
     // was let go: a held Start would otherwise toggle the pause at once.
-    void ReleaseEverything() {
+    void ReleaseAllInput() {
         std::vector<PadKeyEvent> ignored;
-        for (PadKeys& pad : pads_) pad.ReleaseAll(&ignored);
+        for (PadKeys& pad : pads_) pad.ReleaseAllInput(&ignored);
         for (size_t i = 0; i < pads_.size(); ++i) heldUntilUp_[i] = lastButtons_[i];
-        keys_.ReleaseAll();
+        keys_.ReleaseAllInput();
     }
 
     // The pads' buttons and sticks, and the touch controls, read once a
@@ -202,7 +206,7 @@ private:
     void PollPads(std::vector<NativeEvent>* events) {
         // Real time even under a test's driven clock: repeats follow the player.
         const auto now = static_cast<int64_t>(emscripten_get_now() * 1000000.0);
-        const bool playing = IsPlaying();
+        const bool playing = IsGamePlayed();
         for (int i = 0; i <= kTouchPad; ++i) {
             const auto index = static_cast<size_t>(i);
             int buttons[kStandardButtons] = {};
@@ -210,7 +214,7 @@ private:
             PadKeys& pad = pads_[index];
             std::vector<PadKeyEvent> changes;
             if (WebReadGamepad(i, i == kTouchPad ? 1 : 0, buttons, kStandardButtons, axes) == 0) {
-                pad.ReleaseAll(&changes);
+                pad.ReleaseAllInput(&changes);
                 lastButtons_[index].fill(false);
                 heldUntilUp_[index].fill(false);
             } else {

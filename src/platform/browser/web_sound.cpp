@@ -7,7 +7,6 @@ void WebSoundStart(int musicIndex);
 void WebSoundPlay(int index);
 void WebSoundSetMuted(int muted);
 void WebSoundSetPaused(int paused);
-void WebRumble();
 }
 
 namespace platform {
@@ -20,8 +19,6 @@ void WebSound::Open(const std::string& folder) {
 }
 
 void WebSound::Play(Sound sound) { WebSoundPlay(static_cast<int>(sound)); }
-
-void WebSound::Rumble() { WebRumble(); }
 
 void WebSound::SetMuted(bool muted) {
     muted_ = muted;

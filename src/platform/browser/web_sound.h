@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/api/sound.h"
+#include "platform/api/sound_output.h"
 
 namespace platform {
 
@@ -16,7 +16,6 @@ public:
     // SoundOutput.
     void Open(const std::string& folder) override;
     void Play(Sound sound) override;
-    void Rumble() override;
     void SetMuted(bool muted) override;
     bool IsMuted() const override { return muted_; }
     void SetPaused(bool paused) override;

@@ -106,7 +106,7 @@ void HeadlessBackend::WaitEvents(std::vector<NativeEvent>* events) {
         hook(*this, index);
     } else if (pending_.empty()) {
         // Nothing could ever resume: better a loud end than a hung test.
-        std::fprintf(stderr, "headless backend: paused with no event scripted to wait for\n");
+        std::fprintf(stderr, "vantora3: headless backend: paused with no event scripted to wait for\n");
         std::abort();
     }
     PumpEvents(events);
@@ -114,10 +114,14 @@ void HeadlessBackend::WaitEvents(std::vector<NativeEvent>* events) {
 
 void HeadlessBackend::SetPaused(bool paused) {
     pauseChanges_.push_back(paused);
-    if (paused) keys_.ReleaseAll();
+    if (paused) keys_.ReleaseAllInput();
 }
 
 SHORT HeadlessBackend::QueryKeyState(int virtualKey) { return keys_.Query(virtualKey); }
+
+void HeadlessBackend::Rumble() { ++rumbles_; }
+
+int HeadlessBackend::RumbleCount() const { return rumbles_; }
 
 void HeadlessBackend::SetCursorVisible(bool visible) { cursorVisible_ = visible; }
 

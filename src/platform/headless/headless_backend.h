@@ -1,7 +1,7 @@
 // A backend without a display, for tests: the window is a flag, key presses,
 // window closes, focus losses and the paused loop's waits are scripted, the
-// clocks can be driven, every presented frame is kept, and message boxes and
-// sounds are recorded instead of shown and played.
+// clocks can be driven, every presented frame is kept, message boxes and
+// sounds are recorded instead of shown and played, and rumbles counted.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +38,8 @@ public:
     void SetWaitHook(std::function<void(HeadlessBackend&, uint64_t waitIndex)> hook);
     // Pauses and resumes the platform has announced, in order (true: paused).
     const std::vector<bool>& PauseChanges() const;
-    // Switches QueryPerformanceCounter to a driven clock, now at ns.
+    // Switches the raw counter (under QueryPerformanceCounter, and the clock
+    // by which a sound's repeat is dropped) to a driven clock, now at ns.
     void SetCounter(int64_t ns);
     // Moves the driven clock on (starting it at the real time if not driven yet).
     void AdvanceCounter(int64_t ns);
@@ -72,6 +73,8 @@ public:
     const std::string& WindowTitle() const;
     // The record of the sounds the game started.
     HeadlessSound& SoundRecord() { return sounds_; }
+    // Rumbles asked for so far (the pads a hit shakes).
+    int RumbleCount() const;
 
     // Backend.
     bool OpenWindow(const char* title, int width, int height, bool visible) override;
@@ -81,6 +84,7 @@ public:
     void WaitEvents(std::vector<NativeEvent>* events) override;
     void SetPaused(bool paused) override;
     SHORT QueryKeyState(int virtualKey) override;
+    void Rumble() override;
     void SetCursorVisible(bool visible) override;
     std::unique_ptr<Presenter> CreatePresenter(bool windowed, int width, int height) override;
     void ShowMessageBox(const char* caption, const char* text) override;
@@ -112,6 +116,7 @@ private:
     bool keepFrames_ = true;
     std::vector<uint32_t> lastFrame_;
     std::vector<std::string> messageBoxes_;
+    int rumbles_ = 0;
     HeadlessSound sounds_{[this] { return presentCount_; }};
 };
 

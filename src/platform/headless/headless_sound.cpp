@@ -20,8 +20,8 @@ void HeadlessSound::Open(const std::string& folder) {
 }
 
 void HeadlessSound::Play(Sound sound) {
-    // Only what would be heard: the front leaves muted sounds out already,
-    // so a record while muted shows a fault there.
+    // Only what would be heard: the front leaves muted sounds and repeats
+    // out already, so a record of either shows a fault there.
     played_.push_back({frame_(), sound});
 }
 

@@ -1,6 +1,6 @@
 // The headless backend's sound output: plays nothing and records every
 // sound started, with the frame it was started in, so that a test can read
-// which sounds each frame made. Also records rumbles, mute and pause.
+// which sounds each frame made. Also records mute and pause.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/api/sound.h"
+#include "platform/api/sound_output.h"
 
 namespace platform {
 
@@ -31,14 +31,11 @@ public:
     const std::string& OpenedFolder() const { return folder_; }
     // Whether the music was started (by Open).
     bool MusicPlaying() const { return musicPlaying_; }
-    // Rumbles asked for so far.
-    int RumbleCount() const { return rumbles_; }
     bool IsPaused() const { return paused_; }
 
     // SoundOutput.
     void Open(const std::string& folder) override;
     void Play(Sound sound) override;
-    void Rumble() override { ++rumbles_; }
     void SetMuted(bool muted) override { muted_ = muted; }
     bool IsMuted() const override { return muted_; }
     void SetPaused(bool paused) override { paused_ = paused; }
@@ -50,7 +47,6 @@ private:
     bool musicPlaying_ = false;
     bool muted_ = false;
     bool paused_ = false;
-    int rumbles_ = 0;
 };
 
 }  // namespace platform

@@ -13,7 +13,7 @@ void KeyRepeat::Release(int virtualKey) {
     std::erase_if(held_, [virtualKey](const Held& h) { return h.virtualKey == virtualKey; });
 }
 
-void KeyRepeat::ReleaseAll() { held_.clear(); }
+void KeyRepeat::ReleaseAllInput() { held_.clear(); }
 
 void KeyRepeat::Due(int64_t nowNs, std::vector<int>* keys) {
     for (Held& h : held_) {

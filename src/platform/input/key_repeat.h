@@ -17,7 +17,7 @@ public:
     // The key is up: no more repeats of it.
     void Release(int virtualKey);
     // No key repeats any more.
-    void ReleaseAll();
+    void ReleaseAllInput();
     // Appends every key whose repeat is due by nowNs, each at most once.
     void Due(int64_t nowNs, std::vector<int>* keys);
     // Whether the key is held for repeating.

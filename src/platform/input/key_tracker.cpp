@@ -41,7 +41,7 @@ bool KeyTracker::IsHeldBy(int source, int virtualKey) const {
     return Valid(virtualKey) && ValidSource(source) && (heldBy_[virtualKey] & (1u << source)) != 0;
 }
 
-void KeyTracker::ReleaseAll() {
+void KeyTracker::ReleaseAllInput() {
     heldBy_.fill(0);
     pressed_.fill(false);
 }

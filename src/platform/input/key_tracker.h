@@ -32,7 +32,7 @@ public:
     // True while the source holds the key.
     bool IsHeldBy(int source, int virtualKey) const;
     // Forgets every key of every source (for example when the window loses the keyboard).
-    void ReleaseAll();
+    void ReleaseAllInput();
 
 private:
     static bool Valid(int virtualKey) { return virtualKey >= 0 && virtualKey < 256; }

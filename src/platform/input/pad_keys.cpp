@@ -35,7 +35,7 @@ void PadKeys::Repeat(int64_t nowNs, std::vector<PadKeyEvent>* events) {
     for (int vk : due) events->push_back({vk, true, true});
 }
 
-void PadKeys::ReleaseAll(std::vector<PadKeyEvent>* events) {
+void PadKeys::ReleaseAllInput(std::vector<PadKeyEvent>* events) {
     const KeySet before = HeldKeys();
     buttonKeys_.fill(0);
     stick_.fill(false);

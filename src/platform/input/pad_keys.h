@@ -32,7 +32,7 @@ public:
     void Repeat(int64_t nowNs, std::vector<PadKeyEvent>* events);
     // Lets go of every button and centres the stick (the pad is gone, or the
     // window lost focus); appends the key-ups.
-    void ReleaseAll(std::vector<PadKeyEvent>* events);
+    void ReleaseAllInput(std::vector<PadKeyEvent>* events);
     // True while the pad holds the key.
     bool Holds(int virtualKey) const;
 

@@ -22,7 +22,7 @@ bool SdlBackend::OpenWindow(const char* title, int width, int height, bool visib
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window_ == nullptr) {
         // SDL's own reason, beside the game's message that follows.
-        std::fprintf(stderr, "Vantora3: SDL_CreateWindow: %s\n", SDL_GetError());
+        std::fprintf(stderr, "vantora3: SDL_CreateWindow: %s\n", SDL_GetError());
         return false;
     }
     windowWidth_ = width;
@@ -39,7 +39,7 @@ void SdlBackend::CloseWindow() {
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     paused_ = false;
-    keys_.ReleaseAll();
+    keys_.ReleaseAllInput();
 }
 
 void SdlBackend::SetCursorVisible(bool visible) {
@@ -62,7 +62,7 @@ bool SdlBackend::StartVideo() {
     // environment still takes precedence over this hint.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "Vantora3: no display: %s\n", SDL_GetError());
+        std::fprintf(stderr, "vantora3: no display: %s\n", SDL_GetError());
         return false;
     }
     videoReady_ = true;

@@ -42,6 +42,8 @@ public:
     void WaitEvents(std::vector<NativeEvent>* events) override;
     void SetPaused(bool paused) override;
     SHORT QueryKeyState(int virtualKey) override { return keys_.Query(virtualKey); }
+    // sdl_pads.cpp: a short rumble on every open pad that can (a hit on the player).
+    void Rumble() override;
     void SetCursorVisible(bool visible) override;
     std::unique_ptr<Presenter> CreatePresenter(bool windowed, int width, int height) override;
     void ShowMessageBox(const char* caption, const char* text) override;
@@ -89,8 +91,6 @@ private:
     bool PadEvent(const SDL_Event& event, std::vector<NativeEvent>* events);
     // The auto-repeats of held pad directions that are due.
     void RepeatPadKeys(std::vector<NativeEvent>* events);
-    // A short rumble on every open pad that can (a hit on the player).
-    void RumblePads();
 
     struct Pad {
         SDL_GameController* controller = nullptr;
@@ -133,7 +133,7 @@ private:
     int textureHeight_ = 0;
     FramePacer pacer_{&MonotonicNanoseconds, &SleepUntilMonotonic};
     KeyTracker keys_;
-    SdlSound sound_{[this] { RumblePads(); }};
+    SdlSound sound_;
 
     // The window-surface presentation: active instead of a renderer; the
     // surface (and its size and pixels) the layout was made for, which a

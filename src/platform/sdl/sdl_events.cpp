@@ -25,10 +25,10 @@ void SdlBackend::KeyboardEvent(const SDL_KeyboardEvent& key, std::vector<NativeE
 }
 
 void SdlBackend::ReleaseAllInput() {
-    keys_.ReleaseAll();
+    keys_.ReleaseAllInput();
     for (Pad& pad : pads_) {
         std::vector<PadKeyEvent> released;
-        pad.keys.ReleaseAll(&released);
+        pad.keys.ReleaseAllInput(&released);
     }
 }
 

@@ -41,7 +41,7 @@ void SdlBackend::StartPads() {
     if (padsReady_) return;
     // Without pads the game runs on: the keyboard is enough.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        std::fprintf(stderr, "Vantora3: gamepads unavailable: %s\n", SDL_GetError());
+        std::fprintf(stderr, "vantora3: gamepads unavailable: %s\n", SDL_GetError());
         return;
     }
     padsReady_ = true;
@@ -77,7 +77,7 @@ void SdlBackend::OpenPad(int deviceIndex) {
     if (source >= KeyTracker::kSourceCount) return;
     SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
     if (controller == nullptr) {
-        std::fprintf(stderr, "Vantora3: gamepad \"%s\" could not be opened: %s\n",
+        std::fprintf(stderr, "vantora3: gamepad \"%s\" could not be opened: %s\n",
                      SDL_GameControllerNameForIndex(deviceIndex), SDL_GetError());
         return;
     }
@@ -88,7 +88,7 @@ void SdlBackend::OpenPad(int deviceIndex) {
     pads_.push_back(std::move(pad));
 }
 
-void SdlBackend::RumblePads() {
+void SdlBackend::Rumble() {
     // A quarter-second jolt, the low motor stronger; a pad without motors
     // refuses quietly.
     for (const Pad& pad : pads_) SDL_GameControllerRumble(pad.controller, 0xC000, 0x8000, 250);
@@ -99,7 +99,7 @@ void SdlBackend::ClosePad(SDL_JoystickID id, std::vector<NativeEvent>* events) {
     if (pad == nullptr) return;
     // What the pad held is let go: a ship stops when its pad is pulled out.
     std::vector<PadKeyEvent> changes;
-    pad->keys.ReleaseAll(&changes);
+    pad->keys.ReleaseAllInput(&changes);
     ApplyPadKeys(*pad, changes, events);
     keys_.ReleaseSource(pad->source);
     SDL_GameControllerClose(pad->controller);
@@ -122,7 +122,7 @@ bool SdlBackend::PadEvent(const SDL_Event& event, std::vector<NativeEvent>* even
                 SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(event.jdevice.which), guid, sizeof(guid));
                 const char* name = SDL_JoystickNameForIndex(event.jdevice.which);
                 std::fprintf(stderr,
-                             "Vantora3: gamepad \"%s\" (%s) ignored: SDL has no mapping for it "
+                             "vantora3: gamepad \"%s\" (%s) ignored: SDL has no mapping for it "
                              "(SDL_GAMECONTROLLERCONFIG can give one)\n",
                              name != nullptr ? name : "?", guid);
             }
@@ -136,7 +136,7 @@ bool SdlBackend::PadEvent(const SDL_Event& event, std::vector<NativeEvent>* even
             if (pad == nullptr) return true;
             // Start pauses during play and starts a game elsewhere.
             pad->keys.SetButton(ButtonFor(event.cbutton.button), event.type == SDL_CONTROLLERBUTTONDOWN,
-                                MonotonicNanoseconds(), &changes, IsPlaying());
+                                MonotonicNanoseconds(), &changes, IsGamePlayed());
             ApplyPadKeys(*pad, changes, events);
             return true;
         }

@@ -250,7 +250,7 @@ bool SdlBackend::MakeRenderer(bool windowed, int width, int height) {
         SDL_ClearError();
         renderer_ = CreateAnyRenderer();
         if (renderer_ == nullptr) {
-            std::fprintf(stderr, "Vantora3: the window can show no frames: no window surface (%s), no renderer (%s)\n",
+            std::fprintf(stderr, "vantora3: the window can show no frames: no window surface (%s), no renderer (%s)\n",
                          noSurface.c_str(), SdlReason().c_str());
             return false;
         }
@@ -259,7 +259,7 @@ bool SdlBackend::MakeRenderer(bool windowed, int width, int height) {
     SDL_RenderSetLogicalSize(renderer_, width, height);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (texture_ == nullptr) {
-        std::fprintf(stderr, "Vantora3: the window can show no frames: no texture for them (%s)\n",
+        std::fprintf(stderr, "vantora3: the window can show no frames: no texture for them (%s)\n",
                      SdlReason().c_str());
         DestroyRenderer();
         return false;

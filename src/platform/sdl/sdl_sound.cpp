@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <utility>
 
 namespace platform {
 namespace {
@@ -15,9 +14,6 @@ constexpr int kChannels = 16;
 // Channel 0 is the player shot's alone; the others form this group.
 constexpr int kShotChannel = 0;
 constexpr int kEffectGroup = 1;
-// The same effect started again within this many milliseconds (several
-// asteroids destroyed in one frame) is heard once, not louder.
-constexpr Uint32 kSameEffectMs = 30;
 
 void ReportFile(const std::string& path) {
     std::fprintf(stderr, "vantora3: Sound file missing or unreadable: %s (%s); playing without it\n", path.c_str(),
@@ -25,8 +21,6 @@ void ReportFile(const std::string& path) {
 }
 
 }  // namespace
-
-SdlSound::SdlSound(std::function<void()> rumble) : rumble_(std::move(rumble)) {}
 
 SdlSound::~SdlSound() { Close(); }
 
@@ -80,9 +74,6 @@ void SdlSound::Close() {
 void SdlSound::Play(Sound sound) {
     const auto n = static_cast<size_t>(sound);
     if (!open_ || muted_ || n >= chunks_.size() || chunks_[n] == nullptr) return;
-    const Uint32 now = SDL_GetTicks();
-    if (lastStart_[n] != 0 && now - lastStart_[n] < kSameEffectMs) return;
-    lastStart_[n] = now == 0 ? 1 : now;
     if (sound == Sound::PlayerShot) {
         Mix_PlayChannel(kShotChannel, chunks_[n], 0);
         return;
@@ -92,10 +83,6 @@ void SdlSound::Play(Sound sound) {
         const int oldest = Mix_GroupOldest(kEffectGroup);
         if (oldest >= 0) Mix_PlayChannel(oldest, chunks_[n], 0);
     }
-}
-
-void SdlSound::Rumble() {
-    if (rumble_) rumble_();
 }
 
 void SdlSound::SetMuted(bool muted) {

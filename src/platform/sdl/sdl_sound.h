@@ -3,23 +3,22 @@
 // is streamed and looped; the mixer's buffer of 1024 sample frames keeps a
 // sound within about 25 ms of its frame. One channel is kept for the
 // player's shot, so that a burst of explosions never cuts it off. Without a
-// device the game plays silently, after one line on stderr.
+// device the game plays silently, after one line on stderr. The rules of
+// what starts (mute, repeats) are the common front's, in sound.cpp.
 #pragma once
 
 #include <SDL_mixer.h>
 
 #include <array>
-#include <functional>
 #include <string>
 
-#include "platform/api/sound.h"
+#include "platform/api/sound_output.h"
 
 namespace platform {
 
 class SdlSound : public SoundOutput {
 public:
-    // rumble shakes the pads that can (the backend's).
-    explicit SdlSound(std::function<void()> rumble);
+    SdlSound() = default;
     ~SdlSound() override;
     SdlSound(const SdlSound&) = delete;
     SdlSound& operator=(const SdlSound&) = delete;
@@ -31,7 +30,6 @@ public:
     // SoundOutput.
     void Open(const std::string& folder) override;
     void Play(Sound sound) override;
-    void Rumble() override;
     void SetMuted(bool muted) override;
     bool IsMuted() const override { return muted_; }
     void SetPaused(bool paused) override;
@@ -40,12 +38,10 @@ private:
     // Brings the music back when neither muted nor paused.
     void ResumeMusicIfDue() const;
 
-    std::function<void()> rumble_;
     bool open_ = false;
     bool muted_ = false;
     bool paused_ = false;
     std::array<Mix_Chunk*, kSoundCount> chunks_{};
-    std::array<Uint32, kSoundCount> lastStart_{};
     Mix_Music* music_ = nullptr;
 };
 

@@ -105,7 +105,7 @@ SdlWaylandSurface::Buffer* SdlWaylandSurface::CreateBuffer(int width, int height
         const int error = errno;
         if (fd >= 0) close(fd);
         if (!bufferFailureSaid_) {
-            std::fprintf(stderr, "Vantora3: no shared memory for the picture (%s: %s)\n", step, std::strerror(error));
+            std::fprintf(stderr, "vantora3: no shared memory for the picture (%s: %s)\n", step, std::strerror(error));
         }
         bufferFailureSaid_ = true;
         return nullptr;

@@ -6,24 +6,24 @@
 // black bars around it, and waits for the display's refresh (vsync). The
 // pause sign is the same quad dimmed, with two white rectangles.
 // Needs: d3d9.dll, loaded at run time, so a system without it still starts
-// (the GDI picture then shows the frames). Limits: the device is a windowed
+// (the GDI picture then shows the frames, as it does where the adapter is
+// Microsoft's software one). Limits: the device is a windowed
 // one (full screen is a borderless window, no display mode changes); a
 // device lost (a locked screen, a driver update) shows nothing until it can
 // be reset; a new window size resets the device at the next present; the
 // device stays on the adapter of the monitor the window started on.
 #include "platform/windows/native_d3d9_picture.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <d3d9.h>
 #include <windows.h>
+
+// After <windows.h>, whose types it uses.
+#include <d3d9.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "platform/api/system_clock.h"
 #include "platform/present/frame_changes.h"
 #include "platform/present/frame_pacer.h"
 #include "platform/present/frame_scaler.h"
@@ -35,6 +35,10 @@ namespace platform {
 namespace {
 
 using Direct3DCreate9Function = IDirect3D9*(WINAPI*)(UINT);
+
+// The PCI vendor of Microsoft's Basic Render Driver, the software adapter
+// Windows stands in with where a card has no driver of its own.
+constexpr DWORD kMicrosoftVendor = 0x1414;
 
 // A corner of the picture's quad: a position in the back buffer's pixels,
 // already transformed, and a place in the texture.
@@ -129,7 +133,7 @@ private:
     bool lost_ = false;
     bool resetFailureSaid_ = false;
     FrameChanges changes_;
-    FramePacer pacer_{&NativeCounterNanoseconds, &NativeSleepUntil};
+    FramePacer pacer_{&MonotonicNanoseconds, &NativeSleepUntil};
 };
 
 bool D3d9Picture::Start(std::string* why) {
@@ -150,6 +154,13 @@ bool D3d9Picture::Start(std::string* why) {
         return false;
     }
     const UINT adapter = WindowAdapter();
+    D3DADAPTER_IDENTIFIER9 identity{};
+    if (SUCCEEDED(direct3d_->GetAdapterIdentifier(adapter, 0, &identity)) && identity.VendorId == kMicrosoftVendor) {
+        // The system's own adapter where the card has no driver: Direct3D
+        // would run on the CPU, at many times the cost of our own scaler.
+        *why = std::string("Direct3D runs on the CPU here (") + identity.Description + ")";
+        return false;
+    }
     D3DCAPS9 caps{};
     HRESULT result = direct3d_->GetDeviceCaps(adapter, D3DDEVTYPE_HAL, &caps);
     if (FAILED(result)) {

@@ -8,15 +8,12 @@
 // picture may tear; the window's resize is seen at the next frame.
 #include "platform/windows/native_gdi_picture.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "platform/api/system_clock.h"
 #include "platform/present/frame_pacer.h"
 #include "platform/present/frame_scaler.h"
 #include "platform/present/pause_sign.h"
@@ -64,7 +61,7 @@ private:
     std::vector<uint32_t> shown_;  // the picture, rows place_.width apart
     std::vector<uint32_t> sign_;   // the picture under the pause sign
     PictureUpdater updater_;
-    FramePacer pacer_{&NativeCounterNanoseconds, &NativeSleepUntil};
+    FramePacer pacer_{&MonotonicNanoseconds, &NativeSleepUntil};
 };
 
 bool GdiPicture::Layout() {

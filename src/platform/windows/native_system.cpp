@@ -1,17 +1,16 @@
-// The system's services beside the window: the real message box, the
-// performance counter and the multimedia timer, a sleep to a point of the
-// counter, and the system kept awake while the game runs. Needs: kernel32,
+// The system's services beside the window: the real message box, a sleep
+// to a point of the performance counter, and the system kept awake while
+// the game runs. Needs: kernel32,
 // user32, winmm. Limits: the sleep is as fine as the system's timers, a
 // millisecond or better with the multimedia timer's finest resolution held.
 #include "platform/windows/native_system.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <mmsystem.h>
 #include <windows.h>
 
+// After <windows.h>, whose types it uses.
+#include <mmsystem.h>
+
+#include "platform/api/system_clock.h"
 #include "platform/windows/native_window.h"
 
 // Windows 10 1803 and later: a waitable timer as fine as the hardware's.
@@ -24,15 +23,6 @@ namespace {
 
 constexpr UINT kWestern = 1252;  // the Windows-1252 code page
 constexpr UINT kTimerResolutionMs = 1;
-
-int64_t CounterFrequency() {
-    static const int64_t frequency = [] {
-        LARGE_INTEGER value{};
-        QueryPerformanceFrequency(&value);
-        return value.QuadPart > 0 ? value.QuadPart : 1;
-    }();
-    return frequency;
-}
 
 // One timer for every sleep of the process (all on the game's thread): the
 // high-resolution kind where the system has it, else a plain one.
@@ -78,18 +68,8 @@ void ShowNativeMessageBox(const NativeWindow* owner, const char* caption, const 
     MessageBoxW(window, WideFrom1252(text).c_str(), WideFrom1252(caption).c_str(), MB_OK | MB_SETFOREGROUND);
 }
 
-int64_t NativeCounterNanoseconds() {
-    LARGE_INTEGER count{};
-    QueryPerformanceCounter(&count);
-    const int64_t frequency = CounterFrequency();
-    // Whole seconds and the rest apart, so the product cannot overflow.
-    return count.QuadPart / frequency * 1000000000 + count.QuadPart % frequency * 1000000000 / frequency;
-}
-
-uint32_t NativeMilliseconds() { return timeGetTime(); }
-
 void NativeSleepUntil(int64_t ns) {
-    const int64_t rest = ns - NativeCounterNanoseconds();
+    const int64_t rest = ns - MonotonicNanoseconds();
     if (rest <= 0) return;
     HANDLE timer = SleepTimer();
     LARGE_INTEGER due{};

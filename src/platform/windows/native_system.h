@@ -1,5 +1,7 @@
 // The system's services the Windows backend needs beside its window: the
-// real message box, the two clocks and a precise sleep. Plain C++ types, as
+// real message box, a precise sleep and the system kept awake. (The clocks
+// are the platform's own, system_clock.h: QueryPerformanceCounter and
+// timeGetTime on Windows.) Plain C++ types, as
 // in native_window.h (which says why).
 #pragma once
 
@@ -17,11 +19,8 @@ std::string SystemMessage(unsigned long code);
 // Shows the system's message box with Windows-1252 texts, owned by the
 // window when one is given, and waits until the player closes it.
 void ShowNativeMessageBox(const NativeWindow* owner, const char* caption, const char* text);
-// QueryPerformanceCounter in nanoseconds.
-int64_t NativeCounterNanoseconds();
-// timeGetTime: the multimedia timer's milliseconds since the system started.
-uint32_t NativeMilliseconds();
-// Sleeps until NativeCounterNanoseconds reads ns, to within about a millisecond.
+// Sleeps until MonotonicNanoseconds (system_clock.h) reads ns, to within
+// about a millisecond.
 void NativeSleepUntil(int64_t ns);
 // While the game runs (true): the multimedia timer at its finest
 // resolution, and the display and the system kept awake.

@@ -7,10 +7,6 @@
 // the game's frames until the mouse is let go.
 #include "platform/windows/native_window.h"
 
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <algorithm>

@@ -2,9 +2,9 @@
 // (NativeWindow), its messages become the platform's events (a key through
 // the shared full-screen rule and ApplyKeyChange, as on every system; the
 // focus lost or the window minimised, the player away; a close request),
-// the frames go through Direct3D 9 or GDI (NativePicture), message boxes
-// are the system's own, and the clocks are the performance counter and the
-// multimedia timer.
+// the frames go through Direct3D 9 or GDI (NativePicture), and message
+// boxes are the system's own. The clocks are the Backend's defaults, which
+// on Windows are QueryPerformanceCounter and timeGetTime (system_clock.h).
 // Needs: the native_*.h interface only; this side never sees <windows.h>
 // (native_window.h says why). Limits: one window; the paused loop wakes at
 // least twice a second; the game's sound and the gamepads are not part of
@@ -106,10 +106,6 @@ public:
     void ShowMessageBox(const char* caption, const char* text) override {
         ShowNativeMessageBox(window_.get(), caption, text);
     }
-
-    int64_t CounterNanoseconds() override { return NativeCounterNanoseconds(); }
-
-    DWORD Milliseconds() override { return NativeMilliseconds(); }
 
     // Shows one frame of the device's size; paces to the display.
     void PresentFrame(const uint32_t* pixels, int width, int height, int pitchPixels) {
