@@ -5,10 +5,12 @@
 // the frames go through Direct3D 9 or GDI (NativePicture), and message
 // boxes are the system's own. The clocks are the Backend's defaults, which
 // on Windows are QueryPerformanceCounter and timeGetTime (system_clock.h).
+// The sound is WindowsSound's (XAudio2), the gamepads WindowsPads'
+// (XInput), read with each pump of the events.
 // Needs: the native_*.h interface only; this side never sees <windows.h>
 // (native_window.h says why). Limits: one window; the paused loop wakes at
-// least twice a second; the game's sound and the gamepads are not part of
-// this file.
+// least twice a second, with a pad there every 20 ms (so that its Start
+// resumes).
 #include "platform/windows/windows_backend.h"
 
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/api/pause.h"
 #include "platform/input/full_screen_keys.h"
 #include "platform/input/key_change.h"
 #include "platform/input/key_tracker.h"
@@ -24,12 +27,16 @@
 #include "platform/windows/native_picture.h"
 #include "platform/windows/native_system.h"
 #include "platform/windows/native_window.h"
+#include "platform/windows/windows_pads.h"
+#include "platform/windows/windows_sound.h"
 
 namespace platform {
 namespace {
 
 // How long one wait of the paused loop sleeps at most when no message comes.
 constexpr int kPausedWaitMs = 500;
+// With a pad there, the paused loop looks at it this often instead.
+constexpr int kPausedPadPollMs = 20;
 
 class WindowsBackend : public Backend, public std::enable_shared_from_this<WindowsBackend> {
 public:
@@ -59,7 +66,7 @@ public:
         window_.reset();
         HoldSystemAwake(false);
         paused_ = false;
-        keys_.ReleaseAll();
+        ReleaseAllInput();
     }
 
     bool IsWindowOpen() const override { return window_ != nullptr; }
@@ -69,11 +76,13 @@ public:
         news_.clear();
         window_->Pump(&news_);
         for (const WindowNews& news : news_) Take(news, events);
+        // Start pauses during play and starts a game elsewhere.
+        pads_.Poll(CounterNanoseconds(), IsGamePlayed(), &keys_, events);
     }
 
     void WaitEvents(std::vector<NativeEvent>* events) override {
         if (window_ == nullptr) return;
-        NativeWindow::WaitForMessages(kPausedWaitMs);
+        NativeWindow::WaitForMessages(pads_.AnyPresent() ? kPausedPadPollMs : kPausedWaitMs);
         PumpEvents(events);
         // The window lost what it showed (uncovered, resized): the pause
         // sign goes up again.
@@ -106,6 +115,10 @@ public:
     void ShowMessageBox(const char* caption, const char* text) override {
         ShowNativeMessageBox(window_.get(), caption, text);
     }
+
+    SoundOutput* Sounds() override { return &sound_; }
+
+    void Rumble() override { pads_.Rumble(CounterNanoseconds()); }
 
     // Shows one frame of the device's size; paces to the display.
     void PresentFrame(const uint32_t* pixels, int width, int height, int pitchPixels) {
@@ -145,8 +158,11 @@ private:
         }
     }
 
-    // Every key let go (the focus lost, play paused).
-    void ReleaseAllInput() { keys_.ReleaseAll(); }
+    // Every key let go (the focus lost, play paused), the pads' too.
+    void ReleaseAllInput() {
+        keys_.ReleaseAllInput();
+        pads_.ReleaseAllInput();
+    }
 
     void ShowPauseSign() {
         picture_->ShowPauseSign();
@@ -159,6 +175,8 @@ private:
     int frameHeight_ = 0;
     std::vector<WindowNews> news_;
     KeyTracker keys_;
+    WindowsPads pads_;
+    WindowsSound sound_;
     bool cursorVisible_ = true;
     bool paused_ = false;
     uint64_t signExposures_ = 0;  // the window's exposures when the pause sign last went up

@@ -92,6 +92,13 @@ void WindowsPads::Poll(int64_t nowNs, bool playing, KeyTracker* keys, std::vecto
     if (rumbling_ && nowNs >= rumbleEndNs_) StopRumble();
 }
 
+bool WindowsPads::AnyPresent() const {
+    for (const Slot& slot : slot_) {
+        if (slot.present) return true;
+    }
+    return false;
+}
+
 void WindowsPads::Rumble(int64_t nowNs) {
     bool any = false;
     for (int n = 0; n < PadSlots::kCount; ++n) {

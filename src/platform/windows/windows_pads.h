@@ -47,6 +47,8 @@ public:
     // While play is paused, call it every few tens of milliseconds, so that
     // Start resumes.
     void Poll(int64_t nowNs, bool playing, KeyTracker* keys, std::vector<NativeEvent>* events);
+    // Whether a pad was there at the last poll.
+    bool AnyPresent() const;
     // Starts a quarter-second jolt on every pad there.
     void Rumble(int64_t nowNs);
     // Forgets what the pads hold (the caller lets go of the keys
