@@ -19,6 +19,10 @@ namespace win {
 
 namespace {
 
+// No Mono or Gecko (nothing here needs .NET or HTML, and Wine would ask to
+// download them), and no desktop menu entries for the Start menu's shortcuts.
+const std::string kOverrides = "mscoree=;mshtml=;winemenubuilder.exe=d";
+
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 uint32_t Le(const std::string& data, size_t at, int width) {
@@ -84,13 +88,10 @@ WinePrefix::~WinePrefix() {
 }
 
 std::vector<std::string> WinePrefix::Env() const {
-    // No Mono or Gecko (nothing here needs .NET or HTML, and Wine would ask
-    // to download them), and no desktop menu entries for the Start menu's
-    // shortcuts.
     return {"WINEPREFIX=" + dir_,
             "WINEARCH=win64",
             "WINEDEBUG=-all",
-            "WINEDLLOVERRIDES=mscoree=;mshtml=;winemenubuilder.exe=d",
+            "WINEDLLOVERRIDES=" + kOverrides,
             "HOME=" + home_,
             "XDG_DATA_HOME=" + home_ + "/.local/share",
             "XDG_CONFIG_HOME=" + home_ + "/.config",
@@ -287,9 +288,12 @@ GameUnderWine::GameUnderWine(const WinePrefix& prefix, const WindowsRunDirectory
     : dir_(dir) {
     stderrFile_ = dir.Root() + "/stderr.txt";
     std::vector<std::string> environment = prefix.Env();
-    // No sound server unless the test's entries (which come after) name one.
-    environment.insert(environment.end(), {"DISPLAY=" + display, "PULSE_SERVER=unix:" + dir.Root() + "/no-sound-server",
-                                           "-PULSE_RUNTIME_PATH"});
+    // No sound server unless the test's entries (which come after) name one,
+    // and none of the machine's sound cards (Wine's ALSA driver off), so that
+    // no test plays through the machine's speakers by chance.
+    environment.insert(environment.end(),
+                       {"DISPLAY=" + display, "WINEDLLOVERRIDES=" + kOverrides + ";winealsa.drv=d",
+                        "PULSE_SERVER=unix:" + dir.Root() + "/no-sound-server", "-PULSE_RUNTIME_PATH"});
     environment.insert(environment.end(), env.begin(), env.end());
     startedAt_ = Now();
     pid_ = e2e::Spawn({WineLoader(), dir.Program()}, environment, dir.Bin(), dir.Root() + "/stdout.txt", stderrFile_);
