@@ -1,10 +1,11 @@
 // The installer's round trip under Wine, in a fresh prefix: a silent
 // install for the user alone (the run directory in %LOCALAPPDATA%\Programs,
 // a Start-menu folder, the entry among the installed apps), the game
-// started as its shortcut starts it, and the silent uninstall that the
-// entry names, which removes everything the installer brought but the
-// player's screenshots, unless told to remove those too; then nothing of
-// the game is left.
+// started as its shortcut starts it, and the uninstall that the entry
+// names, with its pages or silent, which removes everything the installer
+// brought but the player's screenshots (kept by the question's default,
+// and by the silent uninstall unless told to remove them too); then nothing
+// of the game is left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,6 +119,31 @@ protected:
         return code;
     }
 
+    // Runs the entry's uninstaller as a player does, with its pages, on the
+    // display: Uninstall, the question about the screenshots answered with
+    // Return (its default), Close.
+    void UninstallAsAPlayer(const std::string& display, const std::string& menu) const {
+        const win::RegistryFile registry = win::ReadRegistry(prefix.UserRegistry());
+        std::string program, arguments;
+        ASSERT_TRUE(SplitCommand(registry.values.at(kUninstallKey).at("UninstallString"), &program, &arguments));
+        auto windows = [&] {
+            const std::string out = e2e::CaptureOutput(
+                display, {"xdotool", "search", "--onlyvisible", "--name", "^" V3_PRODUCT_NAME " Uninstall"});
+            return std::count(out.begin(), out.end(), '\n');
+        };
+        // It starts a copy of itself and returns.
+        ASSERT_EQ(prefix.Run({program}, {"DISPLAY=" + display}, 60000), 0);
+        ASSERT_TRUE(e2e::WaitUntil([&] { return windows() == 1; }, 30000)) << "no uninstaller window";
+        ASSERT_TRUE(e2e::XdoTool(display, {"key", "Return"}));
+        ASSERT_TRUE(e2e::WaitUntil([&] { return windows() == 2; }, 30000)) << "no question about the screenshots";
+        ASSERT_TRUE(e2e::XdoTool(display, {"key", "Return"}));
+        // Done once the Start-menu folder, among the last, is gone.
+        ASSERT_TRUE(e2e::WaitUntil([&] { return windows() == 1 && !fs::exists(menu); }, 30000));
+        ASSERT_TRUE(e2e::XdoTool(display, {"key", "Return"}));
+        ASSERT_TRUE(e2e::WaitUntil([&] { return windows() == 0; }, 30000)) << "the uninstaller did not close";
+        prefix.WaitForServer(60000);
+    }
+
     // Names in the prefix now and not before, and names gone.
     void ExpectPrefixAsBefore(const std::set<std::string>& before, const std::set<std::string>& allowedMore) const {
         const std::set<std::string> after = PrefixNames(prefix.Dir());
@@ -141,7 +167,7 @@ protected:
     std::string user;  // the user's folder, relative to the prefix
 };
 
-TEST_F(Installer, SilentRoundTripStartsTheGameFromItsShortcutAndLeavesNothingBehind) {
+TEST_F(Installer, RoundTripStartsTheGameFromItsShortcutAndLeavesNothingBehind) {
     ASSERT_TRUE(prefix.WaitForServer(60000));
     const std::set<std::string> before = PrefixNames(prefix.Dir());
     const std::set<std::string> keysBefore = win::ReadRegistry(prefix.UserRegistry()).keys;
@@ -193,9 +219,9 @@ TEST_F(Installer, SilentRoundTripStartsTheGameFromItsShortcutAndLeavesNothingBeh
 
     // The game, started as the shortcut starts it, reaches its start screen
     // (its log's start-up and frames), takes a screenshot and ends with 0.
+    e2e::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.Ok());
     {
-        e2e::Xvfb xvfb;
-        ASSERT_TRUE(xvfb.Ok());
         std::vector<std::string> env = prefix.Env();
         env.insert(env.end(), {"DISPLAY=" + xvfb.Display(), "PULSE_SERVER=unix:" + prefix.Dir() + "/no-sound-server"});
         const pid_t start =
@@ -222,15 +248,25 @@ TEST_F(Installer, SilentRoundTripStartsTheGameFromItsShortcutAndLeavesNothingBeh
         prefix.WaitForServer(30000);
     }
 
-    // The silent uninstall keeps the player's screenshot, and nothing else.
-    ASSERT_EQ(Uninstall(), 0);
-    std::set<std::string> left;
-    for (const auto& file : Tree(installed)) left.insert(file.first);
-    EXPECT_EQ(left, (std::set<std::string>{V3_SCREENSHOT_FOLDER "/", V3_SCREENSHOT_FOLDER "/screen0.bmp"}));
-    EXPECT_FALSE(fs::exists(menu)) << menu;
+    // The player's uninstall, from the list of installed apps: its question
+    // about the screenshots answered with Return keeps them, and nothing
+    // else is left.
     const std::string kept = fs::relative(installed, prefix.Dir()).generic_string();
-    ExpectPrefixAsBefore(
-        before, {kept + "/", kept + "/" V3_SCREENSHOT_FOLDER "/", kept + "/" V3_SCREENSHOT_FOLDER "/screen0.bmp"});
+    auto expectOnlyTheScreenshotLeft = [&] {
+        std::set<std::string> left;
+        for (const auto& file : Tree(installed)) left.insert(file.first);
+        EXPECT_EQ(left, (std::set<std::string>{V3_SCREENSHOT_FOLDER "/", V3_SCREENSHOT_FOLDER "/screen0.bmp"}));
+        EXPECT_FALSE(fs::exists(menu)) << menu;
+        ExpectPrefixAsBefore(
+            before, {kept + "/", kept + "/" V3_SCREENSHOT_FOLDER "/", kept + "/" V3_SCREENSHOT_FOLDER "/screen0.bmp"});
+    };
+    ASSERT_NO_FATAL_FAILURE(UninstallAsAPlayer(xvfb.Display(), menu));
+    expectOnlyTheScreenshotLeft();
+
+    // Installed again over the kept screenshot: the silent uninstall keeps it too.
+    ASSERT_EQ(Install(), 0);
+    ASSERT_EQ(Uninstall(), 0);
+    expectOnlyTheScreenshotLeft();
 
     // Installed again (over the kept screenshots) and uninstalled with the
     // screenshots: as before the first install.
