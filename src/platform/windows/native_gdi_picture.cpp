@@ -132,8 +132,6 @@ void GdiPicture::ShowPauseSign() {
     DrawPauseSign(sign_.data(), place_.width, {0, 0, place_.width, place_.height});
     Copy(sign_.data(), {0, 0, place_.width, place_.height});
     GdiFlush();
-    // The window shows the sign, not the picture: the next frame goes whole.
-    stale_ = true;
 }
 
 }  // namespace
