@@ -36,6 +36,14 @@ uint32_t ScreenPixel(int x, int y) {
            GetBValue(colour);
 }
 
+void MoveMouse(int x, int y) { SetCursorPos(x, y); }
+
+bool CursorShown() {
+    CURSORINFO info{};
+    info.cbSize = sizeof(info);
+    return GetCursorInfo(&info) != 0 && (info.flags & CURSOR_SHOWING) != 0 && info.hCursor != nullptr;
+}
+
 bool Direct3DLoadable() {
     HMODULE library = LoadLibraryW(L"d3d9.dll");
     if (library == nullptr) return false;

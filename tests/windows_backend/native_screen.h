@@ -23,6 +23,10 @@ struct ScreenRect {
 ScreenRect GameWindowInside();
 // The colour the screen shows at (x, y), as 0xRRGGBB.
 uint32_t ScreenPixel(int x, int y);
+// Moves the mouse to (x, y) on the screen, as the player would.
+void MoveMouse(int x, int y);
+// Whether the system shows a cursor now.
+bool CursorShown();
 // Whether d3d9.dll can be loaded here at all.
 bool Direct3DLoadable();
 

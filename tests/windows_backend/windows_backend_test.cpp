@@ -1,7 +1,8 @@
 // The Windows backend on a real window (under Wine, on an X display of the
-// test's own: with-display): the system's key, focus, minimise and close
+// test's own: wine-on-xvfb): the system's key, focus, minimise and close
 // messages as the platform's events and key state, the window's two modes,
-// and the frames, the changes and the pause sign as the screen shows them.
+// the cursor, and the frames, their changes and the pause sign as the
+// screen shows them.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -201,6 +202,21 @@ TEST_F(WindowsBackendTest, CloseIsARequestAndTheWindowStays) {
     // The game decides: the window is still there.
     EXPECT_TRUE(backend->IsWindowOpen());
     EXPECT_GT(testwin::GameWindowInside().width, 0);
+}
+
+TEST_F(WindowsBackendTest, TheCursorHidesOverTheWindowAsTheGameAsks) {
+    const testwin::ScreenRect inside = testwin::GameWindowInside();
+    testwin::MoveMouse(inside.x + inside.width / 2, inside.y + inside.height / 2);
+    Drain();
+    ASSERT_TRUE(testwin::CursorShown());
+    // At once, where the mouse is, and as it moves over the window.
+    backend->SetCursorVisible(false);
+    EXPECT_FALSE(testwin::CursorShown());
+    testwin::MoveMouse(inside.x + inside.width / 3, inside.y + inside.height / 3);
+    Drain();
+    EXPECT_FALSE(testwin::CursorShown());
+    backend->SetCursorVisible(true);
+    EXPECT_TRUE(testwin::CursorShown());
 }
 
 TEST_F(WindowsBackendTest, Direct3DShowsTheFramesWhereItLoadsElseGdi) {
