@@ -7,14 +7,24 @@ if(NOT MINGW)
 endif()
 set(V3_NATIVE_DIR "" CACHE PATH "A native build directory with the art and sounds (vantora3/GFX, SFX) and the glyph atlas")
 set(V3_NATIVE_RUN_DIR ${V3_NATIVE_DIR}/vantora3)
-set(V3_GLYPH_ATLAS_SOURCE ${V3_NATIVE_DIR}/web/web_glyph_atlas.cpp)
+set(V3_GLYPH_ATLAS_SOURCE ${V3_NATIVE_DIR}/${V3_GLYPH_ATLAS_FILE})
 foreach(needed ${V3_NATIVE_RUN_DIR}/${V3_ART_FOLDER}/.generated ${V3_NATIVE_RUN_DIR}/${V3_SOUND_FOLDER}/.generated
                ${V3_GLYPH_ATLAS_SOURCE})
   if(NOT EXISTS ${needed})
     message(FATAL_ERROR "V3_NATIVE_DIR (\"${V3_NATIVE_DIR}\") has no ${needed}: build the targets art, sounds and "
-                        "web_glyph_atlas in a native build first (scripts/build-windows does)")
+                        "glyph_atlas in a native build first (scripts/build-windows does)")
   endif()
 endforeach()
+
+# A path of the build machine as the Windows programs see it under Wine:
+# its root is drive Z:, and the separators are backslashes (doubled, for a C
+# string), so that the tests meet the drive letters and backslashes of
+# Windows paths.
+function(v3_wine_path out path)
+  string(REPLACE "/" "\\\\" windows "Z:${path}")
+  set(${out} ${windows} PARENT_SCOPE)
+endfunction()
+v3_wine_path(V3_PROGRAM_RUN_DIR ${V3_RUN_DIR})
 
 find_package(Threads REQUIRED)
 
@@ -45,3 +55,8 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/src/app/windows_main.cpp AND TARGET v3_platform_
   add_dependencies(vantora3 art sounds)
 endif()
 
+
+if(V3_BUILD_TESTS)
+  enable_testing()
+  add_subdirectory(tests)
+endif()
