@@ -7,7 +7,7 @@ if(NOT MINGW)
 endif()
 set(V3_NATIVE_DIR "" CACHE PATH "A native build directory with the art and sounds (vantora3/GFX, SFX) and the glyph atlas")
 set(V3_NATIVE_RUN_DIR ${V3_NATIVE_DIR}/vantora3)
-set(V3_GLYPH_ATLAS_SOURCE ${V3_NATIVE_DIR}/web/web_glyph_atlas.cpp)
+set(V3_GLYPH_ATLAS_SOURCE ${V3_NATIVE_DIR}/${V3_GLYPH_ATLAS_FILE})
 # The sounds are the native build's Windows set (target windows_sounds): the
 # same effects, the music as MS-ADPCM WAV, which XAudio2 plays.
 set(V3_NATIVE_WINDOWS_SFX_DIR ${V3_NATIVE_DIR}/windows-data/${V3_SOUND_FOLDER})
@@ -15,9 +15,19 @@ foreach(needed ${V3_NATIVE_RUN_DIR}/${V3_ART_FOLDER}/.generated ${V3_NATIVE_WIND
                ${V3_GLYPH_ATLAS_SOURCE})
   if(NOT EXISTS ${needed})
     message(FATAL_ERROR "V3_NATIVE_DIR (\"${V3_NATIVE_DIR}\") has no ${needed}: build the targets art, windows_sounds "
-                        "and web_glyph_atlas in a native build first (scripts/build-windows does)")
+                        "and glyph_atlas in a native build first (scripts/build-windows does)")
   endif()
 endforeach()
+
+# A path of the build machine as the Windows programs see it under Wine:
+# its root is drive Z:, and the separators are backslashes (doubled, for a C
+# string), so that the tests meet the drive letters and backslashes of
+# Windows paths.
+function(v3_wine_path out path)
+  string(REPLACE "/" "\\\\" windows "Z:${path}")
+  set(${out} ${windows} PARENT_SCOPE)
+endfunction()
+v3_wine_path(V3_PROGRAM_RUN_DIR ${V3_RUN_DIR})
 
 find_package(Threads REQUIRED)
 
@@ -48,11 +58,15 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/src/app/windows_main.cpp AND TARGET v3_platform_
   target_link_libraries(vantora3 PRIVATE v3_app v3_platform_windows)
   set_target_properties(vantora3 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${V3_RUN_DIR}/bin)
   add_dependencies(vantora3 art sounds)
-  # Its resources, and the zip and the installer players get; their tests.
+  # Its resources, and the zip and the installer players get.
   include(packaging/windows/windows.cmake)
-  if(V3_BUILD_TESTS)
-    enable_testing()
+endif()
+
+if(V3_BUILD_TESTS)
+  enable_testing()
+  add_subdirectory(tests)
+  # The program's and its packages' tests, run on this machine.
+  if(TARGET vantora3)
     add_subdirectory(tests/windows)
   endif()
 endif()
-

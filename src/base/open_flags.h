@@ -16,3 +16,10 @@ inline constexpr int kOpenNoInherit = O_CLOEXEC;
 inline constexpr int kOpenBinary = 0;
 inline constexpr int kOpenText = 0;
 #endif
+
+// How a text file written with kOpenText ends each line.
+#ifdef _WIN32
+inline constexpr char kTextLineEnd[] = "\r\n";
+#else
+inline constexpr char kTextLineEnd[] = "\n";
+#endif

@@ -274,7 +274,15 @@ bool D3d9Picture::Reset(int width, int height) {
 
 void D3d9Picture::Draw(bool paused) {
     const PixelRect picture = FitPicture(frameWidth_, frameHeight_, backWidth_, backHeight_);
-    device_->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
+    // Only the bars are cleared: the quad covers the rest (where Direct3D
+    // runs on the CPU, clearing the picture as well costs a sixth of the frame).
+    const WindowBars bars = BarsAround(picture, backWidth_, backHeight_);
+    D3DRECT barRects[4];
+    for (int i = 0; i < bars.count; ++i) {
+        const PixelRect& bar = bars.rects[i];
+        barRects[i] = {bar.x, bar.y, bar.Right(), bar.Bottom()};
+    }
+    if (bars.count > 0) device_->Clear(static_cast<DWORD>(bars.count), barRects, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
     if (picture.width > 0 && picture.height > 0 && SUCCEEDED(device_->BeginScene())) {
         // A reset forgets every state: all are set each time.
         device_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
@@ -315,9 +323,9 @@ void D3d9Picture::Draw(bool paused) {
         device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
         device_->EndScene();
         if (paused) {
-            const PauseBars bars = PauseBarsIn(picture);
-            const D3DRECT rects[2] = {{bars.left.x, bars.left.y, bars.left.Right(), bars.left.Bottom()},
-                                      {bars.right.x, bars.right.y, bars.right.Right(), bars.right.Bottom()}};
+            const PauseBars sign = PauseBarsIn(picture);
+            const D3DRECT rects[2] = {{sign.left.x, sign.left.y, sign.left.Right(), sign.left.Bottom()},
+                                      {sign.right.x, sign.right.y, sign.right.Right(), sign.right.Bottom()}};
             device_->Clear(2, rects, D3DCLEAR_TARGET, kWhite, 1.0f, 0);
         }
     }

@@ -87,14 +87,11 @@ bool GdiPicture::Layout() {
     stale_ = false;
     exposures_ = window_.Exposures();
     // The bars around the picture, which is drawn whole next.
-    const RECT bars[4] = {{0, 0, width, place_.y},
-                          {0, place_.Bottom(), width, height},
-                          {0, place_.y, place_.x, place_.Bottom()},
-                          {place_.Right(), place_.y, width, place_.Bottom()}};
-    for (const RECT& bar : bars) {
-        if (bar.right > bar.left && bar.bottom > bar.top) {
-            FillRect(dc_, &bar, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        }
+    const WindowBars bars = BarsAround(place_, width, height);
+    for (int i = 0; i < bars.count; ++i) {
+        const PixelRect& bar = bars.rects[i];
+        const RECT rect{bar.x, bar.y, bar.Right(), bar.Bottom()};
+        FillRect(dc_, &rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     }
     return true;
 }
@@ -132,8 +129,6 @@ void GdiPicture::ShowPauseSign() {
     DrawPauseSign(sign_.data(), place_.width, {0, 0, place_.width, place_.height});
     Copy(sign_.data(), {0, 0, place_.width, place_.height});
     GdiFlush();
-    // The window shows the sign, not the picture: the next frame goes whole.
-    stale_ = true;
 }
 
 }  // namespace
