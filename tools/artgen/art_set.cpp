@@ -156,6 +156,7 @@ bool ArtSet::WriteIcons(const std::string& dir, const std::vector<int>& sizes, s
 
 bool ArtSet::WriteWindowsIcon(const std::string& path, const std::vector<int>& sizes, std::string* error) {
   std::vector<Canvas> pictures;
+  pictures.reserve(sizes.size());
   for (int size : sizes) pictures.push_back(DrawIcon(size));
   std::vector<std::uint8_t> ico;
   if (!EncodeIco(pictures, &ico, error)) return false;

@@ -42,16 +42,16 @@ bool Encode(png_structp png, png_infop info, std::vector<std::uint8_t>* out, png
 
 }  // namespace
 
-bool EncodePng(const Canvas& canvas, bool opaque, std::vector<std::uint8_t>* out, std::string* error) {
+bool EncodePng(const Canvas& canvas, bool opaque, std::vector<std::uint8_t>* png, std::string* error) {
   std::string localError;
   if (error == nullptr) error = &localError;
   const std::vector<std::uint8_t> data = opaque ? canvas.ToRgb8() : canvas.ToRgba8();
   const int channels = opaque ? 3 : 4;
 
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, OnPngError, OnPngWarning);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
+  png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, error, OnPngError, OnPngWarning);
+  png_infop info = writer != nullptr ? png_create_info_struct(writer) : nullptr;
+  if (writer == nullptr || info == nullptr) {
+    png_destroy_write_struct(&writer, nullptr);
     *error = "libpng could not be started";
     return false;
   }
@@ -59,11 +59,11 @@ bool EncodePng(const Canvas& canvas, bool opaque, std::vector<std::uint8_t>* out
   for (int y = 0; y < canvas.Height(); ++y) {
     rows[y] = const_cast<png_bytep>(data.data()) + static_cast<std::size_t>(y) * canvas.Width() * channels;
   }
-  out->clear();
+  png->clear();
   const bool encoded =
-      Encode(png, info, out, static_cast<png_uint_32>(canvas.Width()), static_cast<png_uint_32>(canvas.Height()),
+      Encode(writer, info, png, static_cast<png_uint_32>(canvas.Width()), static_cast<png_uint_32>(canvas.Height()),
              opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA, rows.data());
-  png_destroy_write_struct(&png, &info);
+  png_destroy_write_struct(&writer, &info);
   if (!encoded && error->empty()) *error = "libpng failed encoding a picture";
   return encoded;
 }
