@@ -277,7 +277,10 @@ TEST_F(Installer, RoundTripStartsTheGameFromItsShortcutAndLeavesNothingBehind) {
     ExpectPrefixAsBefore(before, {});
     const std::set<std::string> keysAfter = win::ReadRegistry(prefix.UserRegistry()).keys;
     for (const std::string& key : keysAfter) {
-        if (keysBefore.count(key) == 0) ADD_FAILURE() << "registry key left behind: " << key;
+        if (keysBefore.count(key) != 0) continue;
+        // Wine's debugger keeps its settings once it has run: something crashed.
+        EXPECT_NE(key, "Software\\Wine\\WineDbg") << "a program crashed under Wine (its debugger ran)";
+        if (key != "Software\\Wine\\WineDbg") ADD_FAILURE() << "registry key left behind: " << key;
     }
 }
 

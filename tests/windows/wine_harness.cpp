@@ -326,6 +326,13 @@ int GameUnderWine::WaitForExit(int timeoutMs) {
 
 std::string GameUnderWine::Stderr() const { return e2e::ReadFile(stderrFile_); }
 
+std::string GameUnderWine::LogTail(size_t lines) const {
+    const std::vector<std::string> log = LogLines();
+    std::string tail = "; the log ends:";
+    for (size_t i = log.size() > lines ? log.size() - lines : 0; i < log.size(); ++i) tail += "\n  " + log[i];
+    return tail;
+}
+
 double GameUnderWine::Seconds() const { return Now() - startedAt_; }
 
 std::string NewestScreenshot(const std::string& folder, int* score) {

@@ -145,6 +145,8 @@ public:
     // Exit code after the program ended by itself (-1 as 255); -1 on time-out.
     int WaitForExit(int timeoutMs);
     std::string Stderr() const;
+    // The log's last lines, for a message.
+    std::string LogTail(size_t lines = 6) const;
     // Seconds since the start.
     double Seconds() const;
 
