@@ -33,6 +33,9 @@ v3_wine_path(V3_PROGRAM_RUN_DIR ${V3_RUN_DIR})
 # AVX2 loops (chosen at run time, as on Linux) stay safe whatever GCC spills.
 add_compile_options(-Wa,-muse-unaligned-vector-move)
 
+# Resource scripts (the manifest, the icon, the version) with windres.
+enable_language(RC)
+
 find_package(Threads REQUIRED)
 
 add_subdirectory(src)
