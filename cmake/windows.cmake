@@ -29,6 +29,16 @@ function(v3_wine_path out path)
 endfunction()
 v3_wine_path(V3_PROGRAM_RUN_DIR ${V3_RUN_DIR})
 
+# Windows keeps the stack aligned to 16 bytes, and mingw-w64's GCC cannot
+# align a spilled 32-byte AVX register beyond that: an aligned move of one
+# (vmovdqa, vmovaps) could fault. The assembler writes every aligned vector
+# move as an unaligned one, which costs nothing on a CPU with AVX2, so the
+# AVX2 loops (chosen at run time, as on Linux) stay safe whatever GCC spills.
+add_compile_options(-Wa,-muse-unaligned-vector-move)
+
+# Resource scripts (the manifest, the icon, the version) with windres.
+enable_language(RC)
+
 find_package(Threads REQUIRED)
 
 add_subdirectory(src)
@@ -67,6 +77,6 @@ if(V3_BUILD_TESTS)
   add_subdirectory(tests)
   # The program's and its packages' tests, run on this machine.
   if(TARGET vantora3)
-    add_subdirectory(tests/windows)
+    add_subdirectory(tests/windows_program)
   endif()
 endif()

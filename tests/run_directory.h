@@ -36,7 +36,8 @@ inline void Make(const std::string& root) {
 #ifdef _WIN32
         std::error_code error;
         fs::copy(built, root + "/" + folder, fs::copy_options::recursive | fs::copy_options::create_hard_links, error);
-        if (error) fs::copy(built, root + "/" + folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        if (error)
+            fs::copy(built, root + "/" + folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 #else
         fs::create_directory_symlink(built, root + "/" + folder);
 #endif

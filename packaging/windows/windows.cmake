@@ -7,7 +7,7 @@
 #   - the portable zip of that folder and the per-user installer (makensis),
 #     both built with the program (the targets windows_zip and
 #     windows_installer).
-# The tests that check them run on the build machine (tests/windows/).
+# The tests that check them run on the build machine (tests/windows_program/).
 
 include(${PROJECT_SOURCE_DIR}/packaging/identity.cmake)
 include(${PROJECT_SOURCE_DIR}/packaging/keys.cmake)

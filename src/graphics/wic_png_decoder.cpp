@@ -94,10 +94,10 @@ bool TexelsFromNative(IWICImagingFactory* factory, IWICBitmapFrameDecode* frame,
                       UINT height, uint32_t* texels, bool* failed) {
     struct Layout {
         const GUID* format;
-        int bits;          // per pixel
-        int greyDepth;     // grey formats: bits per sample
-        bool indexed;      // palette formats
-        int channels;      // colour formats: 3 or 4 samples of bits / channels
+        int bits;       // per pixel
+        int greyDepth;  // grey formats: bits per sample, else 0
+        bool indexed;   // palette formats
+        int channels;   // colour formats: 3 (no alpha) or 4, else 0
     };
     static const Layout kLayouts[] = {
         {&GUID_WICPixelFormatBlackWhite, 1, 1, false, 0},  {&GUID_WICPixelFormat2bppGray, 2, 2, false, 0},

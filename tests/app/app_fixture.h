@@ -61,9 +61,7 @@ protected:
         return out.str();
     }
 
-    std::vector<std::string> LogLines() const {
-        return loglines::Split(ReadText(root + "/log/log.txt"));
-    }
+    std::vector<std::string> LogLines() const { return loglines::Split(ReadText(root + "/log/log.txt")); }
 
     std::string Screenshot(int score) const { return root + "/SCREENSHOTS/screen" + std::to_string(score) + ".bmp"; }
 

@@ -38,7 +38,9 @@ TEST_P(ProcessExitTest, WorldIsReleasedAtExitAndLogsIt) {
 #ifdef _WIN32
     // The child runs this body again up to the EXPECT_EXIT: only the parent names its directory.
     const bool parent = std::getenv(kParentRoot) == nullptr;
-    if (parent) ASSERT_EQ(_putenv_s(kParentRoot, root.c_str()), 0);
+    if (parent) {
+        ASSERT_EQ(_putenv_s(kParentRoot, root.c_str()), 0);
+    }
 #endif
     const Ending how = GetParam().how;
     const auto runAndExit = [&] {

@@ -8,7 +8,7 @@
 // their PIDs; the prefix's own Wine server is told to end by its prefix.
 //
 // Where the Windows build put its files reaches the tests in the
-// environment, set by the Windows build's ctest (tests/windows/CMakeLists.txt):
+// environment, set by the Windows build's ctest (tests/windows_program/CMakeLists.txt):
 // V3_WINDOWS_STAGE, V3_WINDOWS_ZIP, V3_WINDOWS_INSTALLER, V3_WINDOWS_OBJDUMP,
 // V3_WINDOWS_WINDRES.
 #pragma once
