@@ -3,20 +3,12 @@
 # icons, a man page and a software-centre (AppStream) entry; and the Debian
 # package of all of it (cmake --build build --target package).
 #
-# The version is the project's; the texts below are written once here and
+# The version is the project's; the texts (packaging/identity.cmake) are
 # filled into the launcher's --help, the AppStream entry and the package.
 
 include(GNUInstallDirs)
 
-set(V3_APP_ID io.github.vantora3.vantora3)
-set(V3_RELEASE_DATE 2026-12-10)
-set(V3_SUMMARY "Single-player 2-D space shooter")
-set(V3_ABOUT "Your ship flies at the bottom of the screen; fighters, asteroids and,
-from level 10, enemy ships come down. Shoot them, dodge them, pick up
-health, and watch the level rise with your score.")
-set(V3_MAINTAINER "Vantora3 developers <vantora3@users.noreply.github.com>")
-set(V3_HOMEPAGE https://github.com/vantora3/vantora3)
-set(V3_SCREENSHOT_URL https://raw.githubusercontent.com/vantora3/vantora3/main/docs/play-screen.png)
+include(${PROJECT_SOURCE_DIR}/packaging/identity.cmake)
 
 set(V3_INSTALL_LIBEXEC ${CMAKE_INSTALL_LIBEXECDIR}/vantora3)
 set(V3_INSTALL_DATA ${CMAKE_INSTALL_DATADIR}/vantora3)
@@ -26,30 +18,16 @@ file(RELATIVE_PATH V3_BIN_TO_PREFIX /prefix/${CMAKE_INSTALL_BINDIR} /prefix)
 
 # The key list, in the launcher's columns and as AppStream list items.
 include(${PROJECT_SOURCE_DIR}/packaging/keys.cmake)
-function(v3_pad text width out)
-  string(LENGTH "${text}" length)
-  set(spaces " ")
-  if(length LESS width)
-    math(EXPR missing "${width} - ${length}")
-    string(REPEAT " " ${missing} spaces)
-  endif()
-  set(${out} "${text}${spaces}" PARENT_SCOPE)
-endfunction()
-v3_pad("keyboard" 17 V3_HELP_KEYS)
-set(V3_HELP_KEYS "  ${V3_HELP_KEYS}gamepad\n")
+v3_key_table(V3_HELP_KEYS)
 set(V3_METAINFO_KEYS "")
 foreach(line IN LISTS V3_KEY_LINES)
   v3_split_key_line("${line}")
-  v3_pad("${keyboard}" 17 column)
-  v3_pad("${column}${gamepad}" 37 column)
-  string(APPEND V3_HELP_KEYS "  ${column}${action}\n")
   if(gamepad)
     string(APPEND V3_METAINFO_KEYS "      <li>${keyboard} (gamepad: ${gamepad}): ${action}</li>\n")
   else()
     string(APPEND V3_METAINFO_KEYS "      <li>${keyboard}: ${action}</li>\n")
   endif()
 endforeach()
-string(REGEX REPLACE "\n$" "" V3_HELP_KEYS "${V3_HELP_KEYS}")
 
 # The launcher's lists of the run directory's folders, as shell words.
 string(JOIN " " V3_DATA_FOLDERS_SH ${V3_DATA_FOLDERS})
@@ -115,7 +93,7 @@ if(V3_DPKG)
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME vantora3)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-  set(CPACK_PACKAGE_VENDOR "Vantora3 developers")
+  set(CPACK_PACKAGE_VENDOR "${V3_PUBLISHER}")
   set(CPACK_PACKAGE_CONTACT "${V3_MAINTAINER}")
   set(CPACK_PACKAGE_HOMEPAGE_URL ${V3_HOMEPAGE})
   # The synopsis is the AppStream summary; CPack puts it before the rest.

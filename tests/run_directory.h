@@ -1,6 +1,8 @@
 // A private run directory laid out as the build's own: bin/, the folders
 // the game writes (empty), and the folders the build made (the art and the
-// sounds) linked to the build's. The layout is written once, in the root
+// sounds) linked to the build's: by a directory link on Linux; on Windows,
+// where making one takes a privilege, as copies whose files are hard links
+// (plain copies across drives). The layout is written once, in the root
 // CMakeLists.txt, and reaches the tests as V3_DATA_FOLDERS and
 // V3_OUTPUT_FOLDERS (space-separated), beside V3_RUN_DIR.
 #pragma once
@@ -30,7 +32,15 @@ inline void Make(const std::string& root) {
     fs::create_directories(root + "/bin");
     for (const std::string& folder : OutputFolders()) fs::create_directories(root + "/" + folder);
     for (const std::string& folder : DataFolders()) {
-        fs::create_directory_symlink(std::string(V3_RUN_DIR) + "/" + folder, root + "/" + folder);
+        const std::string built = std::string(V3_RUN_DIR) + "/" + folder;
+#ifdef _WIN32
+        std::error_code error;
+        fs::copy(built, root + "/" + folder, fs::copy_options::recursive | fs::copy_options::create_hard_links, error);
+        if (error)
+            fs::copy(built, root + "/" + folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+#else
+        fs::create_directory_symlink(built, root + "/" + folder);
+#endif
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "base/open_flags.h"
+
 namespace {
 
 // The path lives as long as the process: the Game's destructor logs during
@@ -23,12 +25,13 @@ bool Log(std::string message) {
     // line has made it to disk every call tries to truncate again. The
     // flags are those of the C library's "w" and "a+": the line goes
     // straight to the file in one write, without a stream's allocation and
-    // buffer around it, as a frame writes some twenty lines.
+    // buffer around it, as a frame writes some twenty lines. The log is a
+    // text file: on Windows its lines end in CR LF.
     const bool first = !logOpened;
     const int flags = first ? (O_WRONLY | O_CREAT | O_TRUNC) : (O_RDWR | O_CREAT | O_APPEND);
     int fd = -1;
     do {
-        fd = open(LogPath().c_str(), flags | O_CLOEXEC, 0666);
+        fd = open(LogPath().c_str(), flags | kOpenNoInherit | kOpenText, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return false;
     message += '\n';

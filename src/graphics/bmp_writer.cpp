@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "base/open_flags.h"
 #include "graphics/d3dx9.h"
 
 namespace {
@@ -133,15 +135,18 @@ bool WriteFileReplacing(const char* path, const void* data, size_t size) {
     static std::atomic<unsigned> serial{0};
     std::string temp =
         std::string(path) + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenNoInherit | kOpenBinary, 0644);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, static_cast<const uint8_t*>(data), size);
     // close reports delayed write errors (a full disk on some file systems).
     if (::close(fd) != 0) ok = false;
     // No fsync: a screenshot need not survive a power cut, and the frame
     // loop waits for this call; the rename alone keeps readers from ever
-    // seeing a partial file.
-    if (ok && std::rename(temp.c_str(), path) != 0) ok = false;
+    // seeing a partial file. The file system's rename replaces an existing
+    // target on Windows too, where the C library's does not.
+    std::error_code error;
+    if (ok) std::filesystem::rename(temp, path, error);
+    if (error) ok = false;
     if (!ok) ::unlink(temp.c_str());
     return ok;
 }

@@ -1,6 +1,6 @@
 // FontFace from a font file: fontconfig finds the face, FreeType renders
-// its glyphs. The web build has no FreeType and reads the same glyphs from
-// the atlas this code writes at build time (web_font_face.cpp).
+// its glyphs. The web and Windows builds have no FreeType and read the same
+// glyphs from the atlas this code writes at build time (atlas_font_face.cpp).
 #include "graphics/font_face.h"
 
 #include <fontconfig/fontconfig.h>

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "log_lines.h"
 #include "platform/headless/headless_backend.h"
 #include "run_directory.h"
+#include "temp_directory.h"
 
 class AppFixture : public ::testing::Test {
 protected:
@@ -28,9 +29,8 @@ protected:
 
     void SetUp() override {
         namespace fs = std::filesystem;
-        char pattern[] = "/tmp/vantora3-app-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = tempdir::Make("vantora3-app");
+        ASSERT_NE(root, "");
         rundir::Make(root);
         previousDirectory = fs::current_path().string();
         fs::current_path(root + "/bin");
@@ -61,12 +61,7 @@ protected:
         return out.str();
     }
 
-    std::vector<std::string> LogLines() const {
-        std::vector<std::string> lines;
-        std::istringstream in(ReadText(root + "/log/log.txt"));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    std::vector<std::string> LogLines() const { return loglines::Split(ReadText(root + "/log/log.txt")); }
 
     std::string Screenshot(int score) const { return root + "/SCREENSHOTS/screen" + std::to_string(score) + ".bmp"; }
 

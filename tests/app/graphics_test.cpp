@@ -100,11 +100,12 @@ TEST(GraphicsWithoutDevice, CallsReturnQuietly) {
     Graphics lonely;
     lonely.BeginScene();
     lonely.DrawText(1, 1, "x", 0xFFFFFFFF);
-    lonely.SaveScreenshot("/tmp/vantora3-never-written.bmp");
+    const std::string path = ::testing::TempDir() + "vantora3-never-written.bmp";
+    lonely.SaveScreenshot(path.c_str());
     lonely.EndScene();
     lonely.Release();
     lonely.Release();
-    EXPECT_FALSE(std::filesystem::exists("/tmp/vantora3-never-written.bmp"));
+    EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(lonely.GetDevice(), nullptr);
 }
 

@@ -13,9 +13,10 @@ namespace fs = std::filesystem;
 
 class InitGameTest : public AppFixture {
 protected:
-    // Replaces the linked art with a private copy the test may break.
+    // Replaces the linked art with a private copy the test may break (the
+    // link goes, not what it links to; on Windows a copy of hard links goes).
     void CopyArt() {
-        fs::remove(root + "/GFX");
+        fs::remove_all(root + "/GFX");
         fs::copy(std::string(V3_RUN_DIR) + "/GFX", root + "/GFX", fs::copy_options::recursive);
     }
 };

@@ -1,6 +1,7 @@
 // The log file: truncated by the first line of a run, appended after that,
 // each message written as it stands.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/app_fixture.h"
 #include "base/log.h"
@@ -20,7 +21,7 @@ TEST_F(LogTest, FirstLineOfARunReplacesTheOldLogLaterLinesAppend) {
     SetLogPath("..//log//log.txt");
     EXPECT_TRUE(Log("Init Direct3D: TRUE"));
     EXPECT_TRUE(Log("D3D Initialisiert"));
-    EXPECT_EQ(LogText(), "Init Direct3D: TRUE\nD3D Initialisiert\n");
+    EXPECT_EQ(LogText(), loglines::Text({"Init Direct3D: TRUE", "D3D Initialisiert"}));
 }
 
 TEST_F(LogTest, MessagesAreWrittenUnchangedUmlautsAsSingleBytes) {
@@ -28,7 +29,7 @@ TEST_F(LogTest, MessagesAreWrittenUnchangedUmlautsAsSingleBytes) {
     Log("Eingaben \374berpr\374ft");
     Log(" Objekt(e) Freigegeben");
     Log("100% %s %n %d");  // never read as a format
-    EXPECT_EQ(LogText(), "Eingaben \374berpr\374ft\n Objekt(e) Freigegeben\n100% %s %n %d\n");
+    EXPECT_EQ(LogText(), loglines::Text({"Eingaben \374berpr\374ft", " Objekt(e) Freigegeben", "100% %s %n %d"}));
 }
 
 TEST_F(LogTest, AMissingDirectoryLosesTheLineAndTheNextFirstLineStillTruncates) {
@@ -43,17 +44,25 @@ TEST_F(LogTest, AMissingDirectoryLosesTheLineAndTheNextFirstLineStillTruncates) 
     // No line of this run has been written yet, so this one truncates.
     EXPECT_TRUE(Log("first"));
     EXPECT_TRUE(Log("second"));
-    EXPECT_EQ(LogText(), "first\nsecond\n");
+    EXPECT_EQ(LogText(), loglines::Text({"first", "second"}));
 }
 
 TEST_F(LogTest, AReadOnlyDirectoryLogsNothing) {
-    if (geteuid() == 0) {
-        // root writes through permissions; a read-only file system is the
-        // same fault, so a path below a file stands in for it.
-        SetLogPath("/proc/version/log.txt");
-    } else {
+#ifdef _WIN32
+    // Windows ignores a folder's read-only attribute for the files in it.
+    const bool permissionsStop = false;
+#else
+    // root writes through permissions.
+    const bool permissionsStop = geteuid() != 0;
+#endif
+    if (permissionsStop) {
         chmod((root + "/log").c_str(), 0555);
         SetLogPath("..//log//log.txt");
+    } else {
+        // A directory that cannot be written is the same fault as a path
+        // below a file, which stands in for it.
+        std::ofstream(root + "/log/file") << "x";
+        SetLogPath("..//log//file//log.txt");
     }
     EXPECT_FALSE(Log("nowhere"));
     chmod((root + "/log").c_str(), 0755);

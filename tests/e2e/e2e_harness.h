@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -111,6 +112,8 @@ private:
 class LogWatch {
 public:
     explicit LogWatch(const RunDirectory& dir) : file_(dir.LogFile()) {}
+    // Any log file, by its path.
+    explicit LogWatch(std::string file) : file_(std::move(file)) {}
     size_t Size() const;
     // How much the log grows over the given time.
     size_t Growth(int ms) const;

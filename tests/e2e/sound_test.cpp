@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "e2e_harness.h"
-#include "wav_reader.h"
+#include "shot_sound.h"
 
 namespace {
 
@@ -22,55 +22,11 @@ namespace fs = std::filesystem;
 
 constexpr int kRate = e2e::PulseServer::kRate;
 
-// The player's shot as the build wrote it (mono 16-bit WAV at 22050 Hz),
-// raised to kRate, its first 30 ms: the falling zap that marks it.
-std::vector<float> ShotTemplate() {
-    const std::vector<float> source =
-        WavSamples<float>(e2e::ReadFile(std::string(V3_RUN_DIR) + "/SFX/player_shot.wav"));
-    std::vector<float> raised;
-    const size_t length = kRate * 30 / 1000;
-    for (size_t i = 0; i < length && i / 2 + 1 < source.size(); ++i) {
-        const float a = source[i / 2];
-        const float b = source[i / 2 + 1];
-        raised.push_back(i % 2 == 0 ? a : 0.5f * (a + b));
-    }
-    return raised;
-}
-
-// Where the recording [from, to) holds the shot: the starts at which it
-// matches the template closely (normalised correlation above 0.6), at
-// least 150 ms apart.
-std::vector<size_t> FindShots(const std::vector<float>& recording, size_t from, size_t to) {
-    const std::vector<float> shot = ShotTemplate();
-    double shotEnergy = 0.0;
-    for (float s : shot) shotEnergy += s * s;
-    std::vector<size_t> found;
-    to = std::min(to, recording.size() - shot.size());
-    for (size_t at = from; at < to; ++at) {
-        double dot = 0.0;
-        double energy = 0.0;
-        for (size_t i = 0; i < shot.size(); ++i) {
-            dot += recording[at + i] * shot[i];
-            energy += recording[at + i] * recording[at + i];
-        }
-        if (energy <= 0.0 || dot / std::sqrt(energy * shotEnergy) < 0.6) continue;
-        if (!found.empty() && at - found.back() < kRate * 150 / 1000) continue;
-        found.push_back(at);
-    }
-    return found;
-}
-
 // The game on an X display, with more environment entries.
 std::vector<std::string> OnDisplay(const std::string& display, const std::vector<std::string>& more) {
     std::vector<std::string> env = {"DISPLAY=" + display, "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER"};
     env.insert(env.end(), more.begin(), more.end());
     return env;
-}
-
-float Loudest(const std::vector<float>& recording, size_t from, size_t to) {
-    float loudest = 0.0f;
-    for (size_t i = from; i < std::min(to, recording.size()); ++i) loudest = std::max(loudest, std::fabs(recording[i]));
-    return loudest;
 }
 
 TEST(Sound, HeldSpaceIsHeardAboutThreeTimesASecondAndMSilencesItAll) {
@@ -86,7 +42,8 @@ TEST(Sound, HeldSpaceIsHeardAboutThreeTimesASecondAndMSilencesItAll) {
     // The start screen plays the music.
     const size_t startScreen = pulse.RecordedSamples();
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_GT(Loudest(pulse.Recording(), startScreen, startScreen + kRate), 0.05f) << "no music on the start screen";
+    EXPECT_GT(e2e::Loudest(pulse.Recording(), startScreen, startScreen + kRate), 0.05f)
+        << "no music on the start screen";
 
     ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"key", "space"}));
     ASSERT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("HUD gezeichnet") > 0; }, 10000));
@@ -104,7 +61,7 @@ TEST(Sound, HeldSpaceIsHeardAboutThreeTimesASecondAndMSilencesItAll) {
     EXPECT_EQ(game.WaitForExit(15000), 0) << game.Stderr();
 
     const std::vector<float> recording = pulse.Recording();
-    const std::vector<size_t> shots = FindShots(recording, firing, fired);
+    const std::vector<size_t> shots = e2e::FindShots(recording, kRate, firing, fired);
     // Three seconds at about three shots a second.
     EXPECT_GE(shots.size(), 8u) << game.Stderr();
     EXPECT_LE(shots.size(), 10u);
@@ -116,8 +73,8 @@ TEST(Sound, HeldSpaceIsHeardAboutThreeTimesASecondAndMSilencesItAll) {
     ASSERT_FALSE(gaps.empty());
     EXPECT_NEAR(gaps[gaps.size() / 2], 1.0 / 3.0, 0.05);
     // Half a second after M, nothing at all, though Space is still held.
-    EXPECT_GT(Loudest(recording, muted - kRate / 2, muted), 0.05f);
-    EXPECT_LT(Loudest(recording, muted + kRate / 2, end), 1.0f / 1000) << "still heard after M";
+    EXPECT_GT(e2e::Loudest(recording, muted - kRate / 2, muted), 0.05f);
+    EXPECT_LT(e2e::Loudest(recording, muted + kRate / 2, end), 1.0f / 1000) << "still heard after M";
     EXPECT_GT(end, muted + kRate * 2);
 }
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 
 #include "game/game.h"
 #include "game/game_world.h"
+#include "temp_directory.h"
 
 namespace {
 
@@ -17,12 +17,11 @@ protected:
     std::string RunDirectory() const override { return root; }
 
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "v3_solid_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = tempdir::Make("v3_solid");
+        ASSERT_NE(root, "");
         for (const char* dir : {"/bin", "/GFX", "/GFX/PHOTON", "/GFX/ASTEROID", "/GFX/ASTEROIDSMALL", "/GFX/EXPLOSION",
                                 "/GFX/ENEMY", "/GFX/ITEMS"}) {
-            ASSERT_EQ(mkdir((root + dir).c_str(), 0755), 0) << dir;
+            ASSERT_TRUE(std::filesystem::create_directory(root + dir)) << dir;
         }
         for (const gameworld::Family& family : gameworld::WorldFamilies()) {
             const std::string prefix = "..//";

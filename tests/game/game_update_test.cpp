@@ -25,7 +25,8 @@ TEST_F(GameUpdate, TracesItsStagesInOrder) {
     const std::vector<std::string> expected = {"A", "B", "C", "D", "E",
                                                "F", "G", "H", "I", "Spielupdate abgeschlossen"};
     ASSERT_GE(lines.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(expected.size()), lines.end()), expected);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(expected.size()), lines.end()),
+              expected);
 }
 
 // What touches the player, at which difficulty, and what is left of it.

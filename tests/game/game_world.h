@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "log_lines.h"
 #include "sprite/res_manager.h"
 #include "sprite/sprite.h"
 #include "sprite/test_world.h"
@@ -72,7 +73,7 @@ protected:
     // Makes the latched frame rate fps.
     void SetFramerate(int fps) { testworld::LatchFramerate(*world.backend, res, now, fps); }
 
-    std::vector<std::string> LogLines() const { return testworld::ReadLines(logPath); }
+    std::vector<std::string> LogLines() const { return loglines::Read(logPath); }
 
     // The latest object of a list (the one a factory just appended).
     static Sprite* Last(const std::list<Sprite*>& list) { return list.empty() ? nullptr : list.back(); }

@@ -127,9 +127,16 @@ TEST(FontFace, HeightChoosesTheCellAsALogFontDoes) {
         int height;
         int cell;
     };
+#ifdef _WIN32
+    // Windows draws from the glyph atlas, which holds the game's one cell
+    // height; a face of any other has no glyphs there.
+    const Case cases[] = {{0, 16}, {16, 16}};
+    for (int height : {24, 9, -16}) EXPECT_FALSE(FontFace::Create("Arial", height, false, false)) << height;
+#else
     // Positive heights are cells; negative ones are the em, and Liberation
     // Sans's cell is 2288/2048 of its em.
     const Case cases[] = {{0, 16}, {16, 16}, {24, 24}, {9, 9}, {-16, 18}, {-32, 36}};
+#endif
     for (const Case& c : cases) {
         auto face = FontFace::Create("Arial", c.height, false, false);
         ASSERT_TRUE(face) << c.height;

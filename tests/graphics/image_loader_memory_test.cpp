@@ -2,7 +2,6 @@
 // are broken or lie about their length: the files are put together byte
 // by byte here, with stored (uncompressed) image data.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,6 +14,7 @@
 
 #include "graphics/d3dx9.h"
 #include "graphics/image_loader.h"
+#include "peak_memory.h"
 
 namespace {
 
@@ -116,12 +116,6 @@ void ExpectThePaletteImage(IDirect3DTexture9* texture) {
     ASSERT_EQ(texels.size(), 6u);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(texels[y * 3 + x], ExpectedPixel(x, y)) << x << "," << y;
-}
-
-long PeakRssKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 class ImageLoaderMemory : public ::testing::Test {
@@ -238,14 +232,14 @@ TEST_F(ImageLoaderMemory, AChunkClaimingAGigabyteCostsNoGigabyte) {
         const std::string path = Write("claims.png", png);
         EXPECT_EXIT(
             {
-                const long before = PeakRssKilobytes();
+                const int64_t before = PeakMemoryKilobytes();
                 D3DXIMAGE_INFO info{};
                 IDirect3DTexture9* texture = nullptr;
                 const bool allFailed = FAILED(GetImageInfoFromPngMemory(png.data(), png.size(), &info)) &&
                                        FAILED(DecodePngMemory(png.data(), png.size(), 3, 2, nullptr, &texture)) &&
                                        FAILED(D3DXGetImageInfoFromFileA(path.c_str(), &info)) &&
                                        FAILED(LoadFile(path, 3, 2, &texture)) && texture == nullptr;
-                const long grownKilobytes = PeakRssKilobytes() - before;
+                const int64_t grownKilobytes = PeakMemoryKilobytes() - before;
                 std::exit(allFailed && grownKilobytes < 128 * 1024 ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "");

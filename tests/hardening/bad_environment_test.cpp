@@ -68,7 +68,10 @@ void ExpectUntouched(const std::string& root, const std::string& dir, Broken how
 const BrokenCase kCases[] = {
     {"Missing", Broken::kMissing},
     {"RegularFile", Broken::kRegularFile},
+#ifndef _WIN32
+    // Linux's: Windows has no /proc, and a directory link takes a privilege there.
     {"UnwritableLink", Broken::kUnwritableLink},
+#endif
 };
 
 class UnwritableLogTest : public AppFixture, public ::testing::WithParamInterface<BrokenCase> {};

@@ -23,14 +23,32 @@ struct EndingCase {
 
 void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 
+// The environment variable that names the parent's run directory to a child
+// that is not a fork.
+constexpr char kParentRoot[] = "TEST_V3_PARENT_RUN_DIRECTORY";
+
 class ProcessExitTest : public AppFixture, public ::testing::WithParamInterface<EndingCase> {};
 
 TEST_P(ProcessExitTest, WorldIsReleasedAtExitAndLogsIt) {
     // The child is a fork of this test: it shares the run directory that
-    // SetUp made, and the parent reads the log it leaves there.
+    // SetUp made, and the parent reads the log it leaves there. On Windows,
+    // which has no fork, the child is the test program run again, whose
+    // SetUp makes a run directory of its own: it is told the parent's
+    // through the environment, and plays there.
     GTEST_FLAG_SET(death_test_style, "fast");
+#ifdef _WIN32
+    // The child runs this body again up to the EXPECT_EXIT: only the parent names its directory.
+    const bool parent = std::getenv(kParentRoot) == nullptr;
+    if (parent) {
+        ASSERT_EQ(_putenv_s(kParentRoot, root.c_str()), 0);
+    }
+#endif
     const Ending how = GetParam().how;
     const auto runAndExit = [&] {
+        if (const char* parentRoot = std::getenv(kParentRoot); parentRoot != nullptr && root != parentRoot) {
+            std::filesystem::current_path(std::string(parentRoot) + "/bin");
+            std::filesystem::remove_all(root);
+        }
         DriveFrames([&](uint64_t frame) {
             if (frame == 3) backend->QueueKeyDown(VK_SPACE);
             if (frame == 4) backend->SetKeyHeld(VK_SPACE, true);
@@ -45,11 +63,14 @@ TEST_P(ProcessExitTest, WorldIsReleasedAtExitAndLogsIt) {
         std::exit(WinMain(nullptr, nullptr, nullptr, 0));
     };
     EXPECT_EXIT(runAndExit(), ::testing::ExitedWithCode(0), "");
+#ifdef _WIN32
+    if (parent) _putenv_s(kParentRoot, "");  // an empty value removes it
+#endif
 
     const std::vector<std::string> lines = LogLines();
     const std::vector<std::string>& tail = GetParam().tail;
     ASSERT_GE(lines.size(), tail.size());
-    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(tail.size()), lines.end()), tail);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(tail.size()), lines.end()), tail);
 }
 
 const EndingCase kEndings[] = {

@@ -285,16 +285,26 @@ TEST(FrameScaler, WholeNumberFactorsRepeatEachPixelExactly) {
 
 TEST(FrameScaler, BarsCoverTheWholeWindowAroundAnyPicture) {
     // Picture against every edge and in the middle; an empty one leaves
-    // the whole window black.
-    const PixelRect pictures[] = {{0, 0, 4, 3}, {6, 5, 4, 3}, {3, 2, 4, 3}, {0, 0, 0, 0}};
+    // the whole window black, one filling it leaves no bars. The bars as
+    // rectangles cover each pixel outside the picture exactly once.
+    const PixelRect pictures[] = {{0, 0, 4, 3}, {6, 5, 4, 3}, {3, 2, 4, 3}, {0, 0, 0, 0}, {0, 0, 10, 8}, {0, 2, 10, 3}};
     for (const PixelRect& picture : pictures) {
         std::vector<uint32_t> window(10 * 8, kUntouched);
         platform::FillBars(window.data(), 10, 8, 10, picture);
+        std::vector<int> covered(10 * 8, 0);
+        const platform::WindowBars bars = platform::BarsAround(picture, 10, 8);
+        for (int i = 0; i < bars.count; ++i) {
+            const PixelRect& bar = bars.rects[i];
+            for (int y = bar.y; y < bar.Bottom(); ++y) {
+                for (int x = bar.x; x < bar.Right(); ++x) ++covered[y * 10 + x];
+            }
+        }
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 10; ++x) {
                 const bool inside =
                     x >= picture.x && x < picture.x + picture.width && y >= picture.y && y < picture.y + picture.height;
                 EXPECT_EQ(window[y * 10 + x], inside ? kUntouched : kBlack) << x << "," << y;
+                EXPECT_EQ(covered[y * 10 + x], inside ? 0 : 1) << x << "," << y;
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "sprite/test_world.h"
+#include "temp_directory.h"
 
 namespace {
 
@@ -63,9 +64,8 @@ INSTANTIATE_TEST_SUITE_P(ResManagerRates, ResManagerRate, ::testing::Values(1, 2
 class ResManagerCache : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = ::testing::TempDir() + "v3_cache_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = tempdir::Make("v3_cache");
+        ASSERT_NE(dir, "");
         ASSERT_TRUE(testworld::WriteSolidPng(dir + "/a.png", 3, 5, 0xFF102030));
         ASSERT_TRUE(testworld::WriteSolidPng(dir + "/b.png", 7, 2, 0x80FFFFFF));
     }

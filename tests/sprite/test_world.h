@@ -138,8 +138,8 @@ inline bool WriteSolidPng(const std::string& path, uint32_t width, uint32_t heig
         zlib.push_back(static_cast<uint8_t>(length >> 8));
         zlib.push_back(static_cast<uint8_t>(~length));
         zlib.push_back(static_cast<uint8_t>(~length >> 8));
-        zlib.insert(zlib.end(), raw.begin() + static_cast<long>(offset),
-                    raw.begin() + static_cast<long>(offset + length));
+        zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(offset),
+                    raw.begin() + static_cast<std::ptrdiff_t>(offset + length));
         offset += length;
     } while (offset < raw.size());
     uint32_t a = 1, b = 0;
@@ -161,24 +161,6 @@ inline bool WriteSolidPng(const std::string& path, uint32_t width, uint32_t heig
     if (file == nullptr) return false;
     const bool ok = std::fwrite(png.data(), 1, png.size(), file) == png.size();
     return std::fclose(file) == 0 && ok;
-}
-
-// Reads the log file into lines.
-inline std::vector<std::string> ReadLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return lines;
-    std::string line;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
-        if (c == '\n') {
-            lines.push_back(line);
-            line.clear();
-        } else {
-            line.push_back(static_cast<char>(c));
-        }
-    }
-    std::fclose(file);
-    return lines;
 }
 
 }  // namespace testworld

@@ -9,6 +9,7 @@
 #include "explosion.h"
 #include "fighter.h"
 #include "health_item.h"
+#include "ico_file.h"
 #include "player_ship.h"
 #include "png_file.h"
 #include "projectile.h"
@@ -114,28 +115,32 @@ bool ArtSet::WriteAll(const std::string& gfx, std::string* error) const {
   return true;
 }
 
-bool ArtSet::WriteIcons(const std::string& dir, const std::vector<int>& sizes, std::string* error) {
+Canvas ArtSet::DrawIcon(int size) {
   const PlayerShip ship;
-  for (int size : sizes) {
-    Canvas canvas(size, size);
-    // The badge: a dark blue disc with a lighter rim, drawn as rings.
-    const float centre = size * 0.5f, radius = size * 0.48f;
-    for (int y = 0; y < size; ++y) {
-      for (int x = 0; x < size; ++x) {
-        const float dx = x + 0.5f - centre, dy = y + 0.5f - centre;
-        const float r = std::sqrt(dx * dx + dy * dy);
-        const float coverage = Clamp01((radius - r) * 1.0f + 0.5f);
-        if (coverage <= 0.0f) continue;
-        const float t = r / radius;
-        Color c = Mix(Color{0.10f, 0.14f, 0.30f}, Color{0.02f, 0.03f, 0.09f}, t);
-        c = c + Color{0.25f, 0.45f, 0.8f} * SmoothStep(0.86f, 0.97f, t) * (1.0f - SmoothStep(0.97f, 1.0f, t));
-        canvas.Blend(x, y, c, coverage);
-      }
+  Canvas canvas(size, size);
+  // The badge: a dark blue disc with a lighter rim, drawn as rings.
+  const float centre = size * 0.5f, radius = size * 0.48f;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float dx = x + 0.5f - centre, dy = y + 0.5f - centre;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      const float coverage = Clamp01((radius - r) * 1.0f + 0.5f);
+      if (coverage <= 0.0f) continue;
+      const float t = r / radius;
+      Color c = Mix(Color{0.10f, 0.14f, 0.30f}, Color{0.02f, 0.03f, 0.09f}, t);
+      c = c + Color{0.25f, 0.45f, 0.8f} * SmoothStep(0.86f, 0.97f, t) * (1.0f - SmoothStep(0.97f, 1.0f, t));
+      canvas.Blend(x, y, c, coverage);
     }
-    View view;
-    view.scale = size * 0.74f / kShipSize;
-    view.origin = {centre, centre - kShipSize * 0.5f * view.scale + size * 0.02f};
-    ship.Paint(canvas, view, 0.0f);
+  }
+  View view;
+  view.scale = size * 0.74f / kShipSize;
+  view.origin = {centre, centre - kShipSize * 0.5f * view.scale + size * 0.02f};
+  ship.Paint(canvas, view, 0.0f);
+  return canvas;
+}
+
+bool ArtSet::WriteIcons(const std::string& dir, const std::vector<int>& sizes, std::string* error) {
+  for (int size : sizes) {
     const std::string sub = std::to_string(size) + "x" + std::to_string(size);
     const std::filesystem::path path = std::filesystem::path(dir) / sub / "vantora3.png";
     std::error_code ec;
@@ -144,9 +149,25 @@ bool ArtSet::WriteIcons(const std::string& dir, const std::vector<int>& sizes, s
       *error = "cannot create " + path.parent_path().string() + ": " + ec.message();
       return false;
     }
-    if (!WritePng(path.string(), canvas, false, error)) return false;
+    if (!WritePng(path.string(), DrawIcon(size), false, error)) return false;
   }
   return true;
+}
+
+bool ArtSet::WriteWindowsIcon(const std::string& path, const std::vector<int>& sizes, std::string* error) {
+  std::vector<Canvas> pictures;
+  pictures.reserve(sizes.size());
+  for (int size : sizes) pictures.push_back(DrawIcon(size));
+  std::vector<std::uint8_t> ico;
+  if (!EncodeIco(pictures, &ico, error)) return false;
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  if (ec) {
+    *error = "cannot create " + parent.string() + ": " + ec.message();
+    return false;
+  }
+  return WriteBytes(path, ico, error);
 }
 
 bool ArtSet::WriteContactSheet(const std::string& path, std::string* error) const {

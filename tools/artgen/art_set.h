@@ -1,5 +1,6 @@
 // The complete list of the game's pictures, each with its file path under
-// GFX and the painter that draws it, plus the desktop icon.
+// GFX and the painter that draws it, plus the icon (for the Linux desktop,
+// the web page and Windows).
 #pragma once
 
 #include <functional>
@@ -36,6 +37,13 @@ class ArtSet {
   // (48 and 128 for the desktop, 192 and 512 for the web page). Returns false
   // and sets *error on failure.
   static bool WriteIcons(const std::string& dir, const std::vector<int>& sizes, std::string* error);
+
+  // Writes the icon in each of the sizes (16 to 256) into one Windows icon
+  // file at path. Returns false and sets *error on failure.
+  static bool WriteWindowsIcon(const std::string& path, const std::vector<int>& sizes, std::string* error);
+
+  // Paints the icon at size x size pixels: the ship on a round badge.
+  static Canvas DrawIcon(int size);
 
   // Writes one picture showing every file but the background side by side,
   // on a dark ground, for looking at the art. Returns false on failure.

@@ -1,5 +1,5 @@
 // Renders the game's text font with FreeType into a glyph atlas for the web
-// build, which has no FreeType: the face the desktop finds for "Arial" in the
+// and Windows builds, which have no FreeType: the face the desktop finds for "Arial" in the
 // default 16-pixel cell (Liberation Sans here), all 256 Windows-1252 byte
 // values. Writes the atlas as a C++ source that defines the bytes.
 //
@@ -16,7 +16,7 @@ bool WriteFile(const char* path, const std::vector<uint8_t>& bytes, bool asSourc
     if (file == nullptr) return false;
     if (asSource) {
         std::fprintf(file, "// Written by vantora3-fontatlas; do not edit.\n");
-        std::fprintf(file, "#include \"graphics/web_glyph_atlas.h\"\n\n");
+        std::fprintf(file, "#include \"graphics/glyph_atlas.h\"\n\n");
         std::fprintf(file, "const unsigned char kGlyphAtlas[] = {");
         for (size_t i = 0; i < bytes.size(); ++i)
             std::fprintf(file, "%s%u,", i % 24 == 0 ? "\n" : "", static_cast<unsigned>(bytes[i]));

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
+
+#include "ms_adpcm.h"
 
 namespace sfxgen {
 namespace {
@@ -36,6 +39,16 @@ File Open(const std::string& path, std::string* error) {
     return file;
 }
 
+// The samples as 16-bit values, each clipped to [-1, 1] first.
+std::vector<int16_t> ToPcm16(const Samples& samples) {
+    std::vector<int16_t> pcm;
+    pcm.reserve(samples.size());
+    for (float s : samples) {
+        pcm.push_back(static_cast<int16_t>(std::lround(std::fmax(-1.0, std::fmin(1.0, s)) * 32767.0)));
+    }
+    return pcm;
+}
+
 }  // namespace
 
 bool WriteWav(const std::string& path, const Samples& samples, int rate, std::string* error) {
@@ -53,10 +66,52 @@ bool WriteWav(const std::string& path, const Samples& samples, int rate, std::st
     PutLe(out, 16, 2);                               // bits a sample
     out += "data";
     PutLe(out, dataBytes, 4);
-    for (float s : samples) {
-        const long value = std::lround(std::fmax(-1.0, std::fmin(1.0, s)) * 32767.0);
-        PutLe(out, static_cast<uint32_t>(static_cast<int16_t>(value)), 2);
+    for (const int16_t value : ToPcm16(samples)) PutLe(out, static_cast<uint16_t>(value), 2);
+    File file = Open(path, error);
+    return file && WriteBytes(path, out.data(), out.size(), file.get(), error);
+}
+
+bool WriteMsAdpcmWav(const std::string& path, const Samples& samples, int rate, std::string* error) {
+    const int blockSamples = AdpcmBlockSamplesFor(samples.size());
+    if (blockSamples == 0) {
+        *error = "cannot write " + path + ": " + std::to_string(samples.size()) +
+                 " samples make no whole number of ADPCM blocks";
+        return false;
     }
+    std::string reason;
+    const std::vector<uint8_t> blocks = EncodeMsAdpcm(ToPcm16(samples), blockSamples, &reason);
+    if (blocks.empty()) {
+        *error = "cannot write " + path + ": " + reason;
+        return false;
+    }
+    const int blockBytes = AdpcmBlockBytes(blockSamples);
+    const auto dataBytes = static_cast<uint32_t>(blocks.size());
+    constexpr uint32_t kFormatBytes = 50;  // WAVEFORMATEX, block size, the predictors
+    std::string out;
+    out += "RIFF";
+    PutLe(out, 4 + (8 + kFormatBytes) + (8 + 4) + 8 + dataBytes, 4);
+    out += "WAVEfmt ";
+    PutLe(out, kFormatBytes, 4);
+    PutLe(out, 2, 2);                                                                 // MS-ADPCM
+    PutLe(out, 1, 2);                                                                 // mono
+    PutLe(out, static_cast<uint32_t>(rate), 4);                                       // sample rate
+    PutLe(out, static_cast<uint32_t>(int64_t{rate} * blockBytes / blockSamples), 4);  // bytes a second
+    PutLe(out, static_cast<uint32_t>(blockBytes), 2);                                 // bytes a block
+    PutLe(out, 4, 2);                                                                 // bits a sample
+    PutLe(out, kFormatBytes - 18, 2);                                                 // bytes that follow
+    PutLe(out, static_cast<uint32_t>(blockSamples), 2);
+    PutLe(out, 7, 2);
+    for (const AdpcmPredictor& p : kAdpcmPredictors) {
+        PutLe(out, static_cast<uint16_t>(p.first), 2);
+        PutLe(out, static_cast<uint16_t>(p.second), 2);
+    }
+    // The true sample count, as compressed WAV files state it.
+    out += "fact";
+    PutLe(out, 4, 4);
+    PutLe(out, static_cast<uint32_t>(samples.size()), 4);
+    out += "data";
+    PutLe(out, dataBytes, 4);
+    out.append(reinterpret_cast<const char*>(blocks.data()), blocks.size());
     File file = Open(path, error);
     return file && WriteBytes(path, out.data(), out.size(), file.get(), error);
 }

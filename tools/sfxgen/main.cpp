@@ -1,5 +1,6 @@
 // vantora3-sfxgen: synthesises every sound of the game, nothing sampled.
-//   vantora3-sfxgen <sfx dir>   the eight effects as WAV and the music as Ogg Vorbis
+//   vantora3-sfxgen <sfx dir>              the eight effects as WAV and the music as Ogg Vorbis
+//   vantora3-sfxgen --wav-music <sfx dir>  the same effects, the music as MS-ADPCM WAV (for XAudio2)
 // The same build writes the same bytes every time.
 #include <cstdio>
 #include <iterator>
@@ -15,7 +16,7 @@ namespace {
 // Mono Vorbis at this quality keeps 75 s of music to about half a megabyte.
 constexpr float kMusicQuality = 0.1f;
 
-bool WriteAll(const std::string& dir, std::string* error) {
+bool WriteAll(const std::string& dir, bool wavMusic, std::string* error) {
     using platform::Sound;
     struct Effect {
         Sound sound;
@@ -32,6 +33,10 @@ bool WriteAll(const std::string& dir, std::string* error) {
         const std::string path = dir + "/" + platform::SoundFileName(effect.sound);
         if (!sfxgen::WriteWav(path, effect.make(), sfxgen::kEffectRate, error)) return false;
     }
+    if (wavMusic) {
+        return sfxgen::WriteMsAdpcmWav(dir + "/" + platform::kWavMusicFileName, sfxgen::Music(), sfxgen::kMusicRate,
+                                       error);
+    }
     return sfxgen::WriteOggVorbis(dir + "/" + platform::kMusicFileName, sfxgen::Music(), sfxgen::kMusicRate,
                                   kMusicQuality, error);
 }
@@ -39,12 +44,14 @@ bool WriteAll(const std::string& dir, std::string* error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: %s <sfx dir>\n", argv[0]);
+    const bool wavMusic = argc == 3 && std::string(argv[1]) == "--wav-music";
+    const char* dir = argc >= 2 ? argv[argc - 1] : "";
+    if (argc != (wavMusic ? 3 : 2) || dir[0] == '-' || dir[0] == '\0') {
+        std::fprintf(stderr, "usage: %s [--wav-music] <sfx dir>\n", argv[0]);
         return 2;
     }
     std::string error;
-    if (!WriteAll(argv[1], &error)) {
+    if (!WriteAll(dir, wavMusic, &error)) {
         std::fprintf(stderr, "vantora3-sfxgen: %s\n", error.c_str());
         return 1;
     }

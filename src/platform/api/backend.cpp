@@ -1,7 +1,5 @@
 #include "platform/api/backend.h"
 
-#include <time.h>
-
 #include <utility>
 
 #include "platform/api/win32_internal.h"
@@ -18,12 +16,6 @@ std::shared_ptr<Backend>& Slot() {
     return *installed;
 }
 
-int64_t ClockNanoseconds(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 }  // namespace
 
 int64_t Backend::CounterNanoseconds() { return MonotonicNanoseconds(); }
@@ -36,12 +28,5 @@ void InstallBackend(std::shared_ptr<Backend> backend) {
 }
 
 std::shared_ptr<Backend> InstalledBackend() { return Slot(); }
-
-int64_t MonotonicNanoseconds() { return ClockNanoseconds(CLOCK_MONOTONIC); }
-
-DWORD BootMilliseconds() {
-    // Like the multimedia timer, the count wraps after about 49.7 days.
-    return static_cast<DWORD>(static_cast<uint64_t>(ClockNanoseconds(CLOCK_BOOTTIME)) / 1000000u);
-}
 
 }  // namespace platform

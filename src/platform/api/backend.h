@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/api/system_clock.h"
 #include "platform/api/win32.h"
 
 namespace platform {
@@ -94,10 +95,5 @@ public:
 void InstallBackend(std::shared_ptr<Backend> backend);
 // The installed backend, or null.
 std::shared_ptr<Backend> InstalledBackend();
-
-// The real monotonic clock in nanoseconds (CLOCK_MONOTONIC).
-int64_t MonotonicNanoseconds();
-// Milliseconds since the system booted (CLOCK_BOOTTIME), wrapping at 2^32.
-DWORD BootMilliseconds();
 
 }  // namespace platform

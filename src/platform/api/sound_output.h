@@ -14,8 +14,12 @@ namespace platform {
 // writes them, the backends load them).
 constexpr const char* kSoundFolder = "..//SFX//";
 const char* SoundFileName(Sound sound);
-// The looped music's file in the same folder.
+// The looped music's file in the same folder, in the form each backend
+// plays: Ogg Vorbis (SDL2_mixer, Web Audio), or MS-ADPCM in a WAV for
+// XAudio2, which decodes no Vorbis. A run directory holds the one its
+// program plays.
 constexpr const char* kMusicFileName = "music.ogg";
+constexpr const char* kWavMusicFileName = "music.wav";
 
 // What a backend does with the game's sounds.
 class SoundOutput {

@@ -105,6 +105,23 @@ void FillBars(uint32_t* pixels, int width, int height, int pitchPixels, const Pi
     }
 }
 
+WindowBars BarsAround(const PixelRect& picture, int windowWidth, int windowHeight) {
+    WindowBars bars;
+    if (windowWidth <= 0 || windowHeight <= 0) return bars;
+    const int left = std::clamp(picture.x, 0, windowWidth);
+    const int right = std::clamp(picture.x + picture.width, left, windowWidth);
+    const int top = std::clamp(picture.y, 0, windowHeight);
+    const int bottom = std::clamp(picture.y + picture.height, top, windowHeight);
+    const PixelRect all[4] = {{0, 0, windowWidth, top},
+                              {0, bottom, windowWidth, windowHeight - bottom},
+                              {0, top, left, bottom - top},
+                              {right, top, windowWidth - right, bottom - top}};
+    for (const PixelRect& bar : all) {
+        if (bar.width > 0 && bar.height > 0) bars.rects[bars.count++] = bar;
+    }
+    return bars;
+}
+
 void FrameScaler::Configure(int srcWidth, int srcHeight, int dstWidth, int dstHeight, ScalerKernel kernel) {
     kernel_ = Resolve(kernel);
     srcWidth_ = std::max(srcWidth, 0);

@@ -20,6 +20,15 @@ PixelRect FitPicture(int frameWidth, int frameHeight, int windowWidth, int windo
 // Fills every pixel of the window outside the picture with opaque black.
 void FillBars(uint32_t* pixels, int width, int height, int pitchPixels, const PixelRect& picture);
 
+// The window outside its picture as at most four rectangles (the rows above
+// and below it, then the columns left and right of it), empty ones left out:
+// for a backend that fills the bars with its own means.
+struct WindowBars {
+    PixelRect rects[4];
+    int count = 0;
+};
+WindowBars BarsAround(const PixelRect& picture, int windowWidth, int windowHeight);
+
 // Which inner loops scale: the widest the CPU has (Auto), or one chosen.
 // A kernel the CPU lacks falls back to the next narrower one.
 enum class ScalerKernel { Auto, Scalar, Sse2, Avx2 };

@@ -4,7 +4,7 @@
 // sdl_events.cpp the event pump, sdl_pads.cpp the gamepads,
 // sdl_presenter.cpp presentation (with sdl_wayland_surface.cpp, the
 // window surface on Wayland), sdl_pause_sign.cpp the sign over a paused
-// picture, sdl_pacing.cpp the frame pacing, sdl_sound.cpp the sound. Nothing
+// picture, sdl_pacing.cpp the sleep under the frame pacing, sdl_sound.cpp the sound. Nothing
 // outside the backend includes this.
 #pragma once
 
@@ -18,6 +18,7 @@
 #include "platform/input/key_change.h"
 #include "platform/input/key_tracker.h"
 #include "platform/input/pad_keys.h"
+#include "platform/present/frame_pacer.h"
 #include "platform/present/frame_scaler.h"
 #include "platform/present/picture_updater.h"
 #include "platform/sdl/sdl_pacing.h"
@@ -74,8 +75,7 @@ private:
     // over the display should it have left that place. Once per event pump.
     void KeepCoveringDisplay();
 
-    // sdl_events.cpp: one keyboard event; true when the platform took it for itself.
-    bool TakeWindowKey(const SDL_KeyboardEvent& key);
+    // sdl_events.cpp: one keyboard event, to the game or to the full-screen switch.
     void KeyboardEvent(const SDL_KeyboardEvent& key, std::vector<NativeEvent>* events);
     // Every key and button let go (the window lost the focus).
     void ReleaseAllInput();
@@ -131,7 +131,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     int textureWidth_ = 0;
     int textureHeight_ = 0;
-    FramePacer pacer_;
+    FramePacer pacer_{&MonotonicNanoseconds, &SleepUntilMonotonic};
     KeyTracker keys_;
     SdlSound sound_;
 

@@ -1,3 +1,4 @@
+#include "platform/input/full_screen_keys.h"
 #include "platform/sdl/sdl_backend_impl.h"
 
 namespace platform {
@@ -12,28 +13,15 @@ constexpr int kPausedPadPollMs = 20;
 
 }  // namespace
 
-bool SdlBackend::TakeWindowKey(const SDL_KeyboardEvent& key) {
-    // Alt+Enter and F11 switch between full screen and a window. They belong
-    // to the platform, not the game: neither their key-downs nor their held
-    // state reach it (Enter with Alt is a system key where the game comes
-    // from, and F11 meant nothing there).
-    const SDL_Keycode sym = key.keysym.sym;
-    const bool altEnter = (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT) != 0;
-    if (!altEnter && sym != SDLK_F11) return false;
-    if (key.type == SDL_KEYDOWN && key.repeat == 0) ToggleFullScreen();
-    return true;
-}
-
 void SdlBackend::KeyboardEvent(const SDL_KeyboardEvent& key, std::vector<NativeEvent>* events) {
     const int vk = VirtualKeyFor(key.keysym.sym);
     if (vk == 0) return;
-    if (key.type == SDL_KEYUP) {
-        // Also for a window key: an Enter held before Alt went down is let go.
-        ApplyKeyChange(&keys_, KeyTracker::kKeyboard, {vk, false, false}, events);
-        return;
+    const KeyChange change{vk, key.type == SDL_KEYDOWN, key.repeat != 0};
+    switch (RouteKeyboardChange(change, (key.keysym.mod & KMOD_ALT) != 0)) {
+        case KeyRoute::Game: ApplyKeyChange(&keys_, KeyTracker::kKeyboard, change, events); break;
+        case KeyRoute::FullScreenSwitch: ToggleFullScreen(); break;
+        case KeyRoute::Dropped: break;
     }
-    if (TakeWindowKey(key)) return;
-    ApplyKeyChange(&keys_, KeyTracker::kKeyboard, {vk, true, key.repeat != 0}, events);
 }
 
 void SdlBackend::ReleaseAllInput() {

@@ -1,28 +1,26 @@
-// The sign of a paused game: the last picture in the window dimmed to half,
-// with the two bars of a pause symbol in its middle. It is drawn into the
+// The sign of a paused game (pause_sign.h): the last picture in the window
+// dimmed to half, with the two bars of a pause symbol in its middle. It is drawn into the
 // window only (the window's surface or the renderer's target), never into
 // the game's frame, so screenshots and the game's pixels stay the game's.
 // On resume the next frame draws the whole picture again. Limits: a window
 // resized while paused (the surface is new and empty) shows the sign on
 // black until play resumes.
+#include "platform/present/pause_sign.h"
 #include "platform/sdl/sdl_backend_impl.h"
 
 namespace platform {
 namespace {
 
-// The pause symbol within a picture of the given size: two bars, each a
-// twentieth of the height wide, a fifth of it high, a bar's width apart.
-struct PauseBars {
+// The pause symbol's bars (pause_sign.h) as SDL's rectangles.
+struct SdlPauseBars {
     SDL_Rect left;
     SDL_Rect right;
 };
 
-PauseBars BarsIn(const SDL_Rect& picture) {
-    const int barWidth = picture.h / 20 > 2 ? picture.h / 20 : 2;
-    const int barHeight = picture.h / 5 > 6 ? picture.h / 5 : 6;
-    const int x = picture.x + picture.w / 2 - barWidth - barWidth / 2;
-    const int y = picture.y + (picture.h - barHeight) / 2;
-    return {{x, y, barWidth, barHeight}, {x + 2 * barWidth, y, barWidth, barHeight}};
+SdlPauseBars BarsIn(const SDL_Rect& picture) {
+    const PauseBars bars = PauseBarsIn({picture.x, picture.y, picture.w, picture.h});
+    return {{bars.left.x, bars.left.y, bars.left.width, bars.left.height},
+            {bars.right.x, bars.right.y, bars.right.width, bars.right.height}};
 }
 
 }  // namespace
@@ -55,7 +53,7 @@ void SdlBackend::ShowPauseSign() {
         SDL_RenderFillRect(renderer_, &whole);
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
-        const PauseBars bars = BarsIn(whole);
+        const SdlPauseBars bars = BarsIn(whole);
         SDL_RenderFillRect(renderer_, &bars.left);
         SDL_RenderFillRect(renderer_, &bars.right);
         SDL_RenderPresent(renderer_);
@@ -97,7 +95,7 @@ void SdlBackend::ShowPauseSign() {
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         s.dimmed = true;
     }
-    const PauseBars bars = BarsIn(picture);
+    const SdlPauseBars bars = BarsIn(picture);
     const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
     SDL_FillRect(surface, &bars.left, white);
     SDL_FillRect(surface, &bars.right, white);

@@ -1,5 +1,6 @@
 // The glyph atlas of the game's text font, rendered by FreeType at build
-// time (tools/fontatlas) and compiled into the web build.
+// time (tools/fontatlas) and compiled into the builds without FreeType: the
+// web page and Windows.
 #pragma once
 
 #include <cstddef>

@@ -1,12 +1,10 @@
-// PNG files into textures in the web build, which has no libpng: the header
-// is checked here as the desktop's decoder checks it, and the browser decodes
-// the pixels. createImageBitmap with premultiplyAlpha "none" and
-// colorSpaceConversion "none" keeps the bytes as stored, and a WebGL2 texture
-// read back through a framebuffer returns them unchanged. (A 2-D canvas would
-// not: it keeps premultiplied alpha and changes the colour of every texel
-// that is not opaque.)
-#include <emscripten.h>
-
+// PNG files into textures where the system decodes the pixels (the browser,
+// Windows' WIC; system_png_decoder.h). The file is read here, and its header
+// and chunks are checked here as the desktop's decoder (libpng) checks them,
+// so that every system's loader describes images alike and refuses the same
+// broken files: system decoders forgive more (a missing end, a chunk cut
+// short) than libpng does.
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -15,70 +13,27 @@
 #include "graphics/d3dx9.h"
 #include "graphics/decoded_image.h"
 #include "graphics/image_loader.h"
+#include "graphics/system_png_decoder.h"
 
 namespace {
-
-// Decodes size bytes of PNG data in the browser into width x height texels
-// whose bytes are B G R A (A8R8G8B8 read as little-endian values); false when
-// the browser cannot decode them or they have another size.
-// clang-format off
-EM_ASYNC_JS(int, DecodeInBrowser, (const uint8_t* data, int size, int width, int height, uint32_t* out), {
-    try {
-        const bytes = HEAPU8.slice(data, data + size);
-        const bitmap = await createImageBitmap(new Blob([bytes], {type: "image/png"}),
-                                               {premultiplyAlpha: "none", colorSpaceConversion: "none"});
-        if (bitmap.width !== width || bitmap.height !== height) {
-            bitmap.close();
-            return 0;
-        }
-        if (!Module.v3ImageReader) {
-            const canvas = typeof OffscreenCanvas !== "undefined" ? new OffscreenCanvas(1, 1)
-                                                                  : document.createElement("canvas");
-            const gl = canvas.getContext("webgl2", {premultipliedAlpha: false, antialias: false});
-            if (!gl) throw new Error("WebGL2 is not available to read images back");
-            Module.v3ImageReader = {gl: gl, texture: gl.createTexture(), framebuffer: gl.createFramebuffer()};
-        }
-        const reader = Module.v3ImageReader;
-        const gl = reader.gl;
-        gl.bindTexture(gl.TEXTURE_2D, reader.texture);
-        gl.pixelStorei(gl.UNPACK_PREMULTIPLY_ALPHA_WEBGL, false);
-        gl.pixelStorei(gl.UNPACK_COLORSPACE_CONVERSION_WEBGL, gl.NONE);
-        gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, false);
-        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, gl.RGBA, gl.UNSIGNED_BYTE, bitmap);
-        bitmap.close();
-        gl.bindFramebuffer(gl.FRAMEBUFFER, reader.framebuffer);
-        gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, reader.texture, 0);
-        if (gl.checkFramebufferStatus(gl.FRAMEBUFFER) !== gl.FRAMEBUFFER_COMPLETE) return 0;
-        const rgba = new Uint8Array(width * height * 4);
-        // Row 0 of the texture is the image's top row, and readPixels starts there.
-        gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
-        // The heap may have grown while the decode was awaited: HEAPU8 is current.
-        const dst = HEAPU8.subarray(out, out + rgba.length);
-        for (let i = 0; i < rgba.length; i += 4) {
-            dst[i] = rgba[i + 2];
-            dst[i + 1] = rgba[i + 1];
-            dst[i + 2] = rgba[i];
-            dst[i + 3] = rgba[i + 3];
-        }
-        return 1;
-    } catch (e) {
-        console.error("vantora3: image decode failed: " + e);
-        return 0;
-    }
-});
-// clang-format on
 
 uint32_t BigEndian32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
-// The CRC-32 of PNG chunks (ISO 3309), bit by bit: only the header's is checked.
+// The CRC-32 of PNG chunks (ISO 3309), a byte at a time through a table.
 uint32_t Crc32(const uint8_t* data, size_t size) {
+    static constexpr std::array<uint32_t, 256> kTable = [] {
+        std::array<uint32_t, 256> table{};
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+            table[n] = c;
+        }
+        return table;
+    }();
     uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
+    for (size_t i = 0; i < size; ++i) crc = kTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
 }
 
@@ -113,6 +68,46 @@ bool ReadPngHeader(const uint8_t* data, size_t size, UINT* width, UINT* height) 
     return true;
 }
 
+// How far ChunksAreWhole reads: to the image data, as libpng does before
+// it describes an image, or to the end, as it does to decode one.
+enum class ChunkWalk { kToTheData, kToTheEnd };
+
+// Walks the chunks after the header (which ReadPngHeader has checked) as
+// libpng reads them, and fails where it fails: a chunk that claims more
+// bytes than there are or more than 2^31 - 1, a type that is not four
+// letters, a critical chunk whose CRC is wrong or whose kind is unknown, no
+// palette before the data of a palette image, no data, or no end chunk.
+// Ancillary chunks are skipped, broken or not, as libpng skips them.
+bool ChunksAreWhole(const uint8_t* data, size_t size, ChunkWalk walk) {
+    const bool palette = data[8 + 8 + 9] == 3;
+    bool sawPalette = false, sawData = false;
+    for (size_t at = 8 + 8 + 13 + 4; size - at >= 8;) {
+        const uint32_t length = BigEndian32(data + at);
+        const uint8_t* type = data + at + 4;
+        if (length > 0x7FFFFFFFu) return false;
+        for (int i = 0; i < 4; ++i)
+            if (!((type[i] >= 'A' && type[i] <= 'Z') || (type[i] >= 'a' && type[i] <= 'z'))) return false;
+        const bool isData = std::memcmp(type, "IDAT", 4) == 0;
+        if (isData && palette && !sawPalette) return false;
+        if (isData && walk == ChunkWalk::kToTheData) return true;
+        if (size - at < 12 || length > size - at - 12) return false;
+        const bool critical = (type[0] & 0x20) == 0;
+        if (critical) {
+            if (Crc32(type, 4 + size_t{length}) != BigEndian32(type + 4 + length)) return false;
+            if (std::memcmp(type, "IEND", 4) == 0) return sawData;
+            if (std::memcmp(type, "PLTE", 4) == 0) {
+                sawPalette = true;
+            } else if (isData) {
+                sawData = true;
+            } else {
+                return false;
+            }
+        }
+        at += 12 + size_t{length};
+    }
+    return false;
+}
+
 // The whole file at path; false when it cannot be opened or read.
 bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
     std::FILE* file = std::fopen(path, "rb");
@@ -128,7 +123,8 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
 
 HRESULT InfoFromBytes(const uint8_t* data, size_t size, D3DXIMAGE_INFO* info) {
     UINT width = 0, height = 0;
-    if (!ReadPngHeader(data, size, &width, &height)) return D3DXERR_INVALIDDATA;
+    if (!ReadPngHeader(data, size, &width, &height) || !ChunksAreWhole(data, size, ChunkWalk::kToTheData))
+        return D3DXERR_INVALIDDATA;
     gfx::FillPngImageInfo(width, height, info);
     return D3D_OK;
 }
@@ -138,14 +134,13 @@ HRESULT TextureFromBytes(const uint8_t* data, size_t size, UINT width, UINT heig
                          IDirect3DTexture9** texture) {
     UINT fileWidth = 0, fileHeight = 0;
     if (!ReadPngHeader(data, size, &fileWidth, &fileHeight)) return D3DXERR_INVALIDDATA;
+    if (!ChunksAreWhole(data, size, ChunkWalk::kToTheEnd)) return D3DXERR_INVALIDDATA;
     // No resampling: the caller asks for the image's own size.
     if (width != fileWidth || height != fileHeight) return D3DERR_INVALIDCALL;
     if (size > 0x7FFFFFFF) return D3DXERR_INVALIDDATA;
     std::vector<uint32_t> texels;
     texels.assign(static_cast<size_t>(fileWidth) * fileHeight, 0);
-    if (!DecodeInBrowser(data, static_cast<int>(size), static_cast<int>(fileWidth), static_cast<int>(fileHeight),
-                         texels.data()))
-        return D3DXERR_INVALIDDATA;
+    if (!DecodePngWithSystem(data, size, fileWidth, fileHeight, texels.data())) return D3DXERR_INVALIDDATA;
     return gfx::CreateDecodedTexture(fileWidth, fileHeight, std::move(texels), srcInfo, texture);
 }
 

@@ -1,10 +1,11 @@
-// FontFace in the web build, which has no FreeType or fontconfig: the one
-// face there is the glyph atlas rendered at build time by the desktop's
-// FreeType code, so texts show the same pixels as on the desktop.
+// FontFace in the web and Windows builds, which have no FreeType or
+// fontconfig: the one face there is the glyph atlas rendered at build time
+// by the desktop's FreeType code, so texts show the same pixels as on the
+// desktop.
 #include <cstdint>
 
 #include "graphics/font_face.h"
-#include "graphics/web_glyph_atlas.h"
+#include "graphics/glyph_atlas.h"
 
 std::unique_ptr<FontFace> FontFace::Create(const char* /*faceName*/, int height, bool bold, bool italic) {
     // The atlas holds the regular face in one cell height; any other request
@@ -17,6 +18,6 @@ std::unique_ptr<FontFace> FontFace::Create(const char* /*faceName*/, int height,
 }
 
 std::unique_ptr<FontFace> FontFace::CreateFromFile(const char* /*path*/, int /*faceIndex*/, int /*height*/) {
-    // No font files are read in the browser.
+    // No font files are read: the atlas is the only face.
     return nullptr;
 }

@@ -1,0 +1,14 @@
+// The process entry of the native Windows program: installs the Windows
+// backend, tells the platform how to know that a game is being played (for
+// the pause) and runs the game. A GUI program (linked with -mwindows): no
+// console window; stderr goes nowhere unless redirected.
+#include "app/win_main.h"
+#include "platform/api/pause.h"
+#include "platform/windows/windows_backend.h"
+
+int main() {
+    // The game takes no command line and no options.
+    platform::InstallBackend(platform::CreateWindowsBackend());
+    platform::SetPlayQuery(&IsGamePlayed);
+    return WinMain(nullptr, nullptr, nullptr, 0);
+}

@@ -1,0 +1,94 @@
+// The system's services beside the window: the real message box, a sleep
+// to a point of the performance counter, and the system kept awake while
+// the game runs. Needs: kernel32,
+// user32, winmm. Limits: the sleep is as fine as the system's timers, a
+// millisecond or better with the multimedia timer's finest resolution held.
+#include "platform/windows/native_system.h"
+
+#include <windows.h>
+
+// After <windows.h>, whose types it uses.
+#include <mmsystem.h>
+
+#include "platform/api/system_clock.h"
+#include "platform/windows/native_window.h"
+
+// Windows 10 1803 and later: a waitable timer as fine as the hardware's.
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace platform {
+namespace {
+
+constexpr UINT kWestern = 1252;  // the Windows-1252 code page
+constexpr UINT kTimerResolutionMs = 1;
+
+// One timer for every sleep of the process (all on the game's thread): the
+// high-resolution kind where the system has it, else a plain one.
+HANDLE SleepTimer() {
+    static HANDLE timer = [] {
+        HANDLE made = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+        return made != nullptr ? made : CreateWaitableTimerW(nullptr, TRUE, nullptr);
+    }();
+    return timer;
+}
+
+}  // namespace
+
+std::wstring WideFrom1252(const char* text) {
+    if (text == nullptr || text[0] == '\0') return {};
+    const int length = MultiByteToWideChar(kWestern, 0, text, -1, nullptr, 0);
+    if (length <= 0) return {};
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(kWestern, 0, text, -1, wide.data(), length);
+    wide.resize(static_cast<size_t>(length - 1));  // without the terminator
+    return wide;
+}
+
+std::string SystemMessage(unsigned long code) {
+    char* text = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length > 0 && text != nullptr ? std::string(text, length) : std::string();
+    if (text != nullptr) LocalFree(text);
+    // The system ends its sentences with a line break.
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    char number[32];
+    wsprintfA(number, "error 0x%08lX", code);
+    return message.empty() ? std::string(number) : message + " (" + number + ")";
+}
+
+void ShowNativeMessageBox(const NativeWindow* owner, const char* caption, const char* text) {
+    // The texts go in as UTF-16: the program's code page is not the game's.
+    HWND window = owner != nullptr ? static_cast<HWND>(owner->Handle()) : nullptr;
+    MessageBoxW(window, WideFrom1252(text).c_str(), WideFrom1252(caption).c_str(), MB_OK | MB_SETFOREGROUND);
+}
+
+void NativeSleepUntil(int64_t ns) {
+    const int64_t rest = ns - MonotonicNanoseconds();
+    if (rest <= 0) return;
+    HANDLE timer = SleepTimer();
+    LARGE_INTEGER due{};
+    due.QuadPart = -(rest / 100);  // relative, in units of 100 ns
+    if (timer != nullptr && due.QuadPart < 0 && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE) != 0) {
+        WaitForSingleObject(timer, INFINITE);
+        return;
+    }
+    Sleep(static_cast<DWORD>(rest / 1000000));
+}
+
+void HoldSystemAwake(bool hold) {
+    if (hold) {
+        timeBeginPeriod(kTimerResolutionMs);
+        SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
+    } else {
+        SetThreadExecutionState(ES_CONTINUOUS);
+        timeEndPeriod(kTimerResolutionMs);
+    }
+}
+
+}  // namespace platform

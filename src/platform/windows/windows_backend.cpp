@@ -1,0 +1,223 @@
+// The Windows backend: the game's window is one real user32 window
+// (NativeWindow), its messages become the platform's events (a key through
+// the shared full-screen rule and ApplyKeyChange, as on every system; the
+// focus lost or the window minimised, the player away; a close request),
+// the frames go through Direct3D 9 or GDI (NativePicture), and message
+// boxes are the system's own. The clocks are the Backend's defaults, which
+// on Windows are QueryPerformanceCounter and timeGetTime (system_clock.h).
+// The sound is WindowsSound's (XAudio2), the gamepads WindowsPads'
+// (XInput), read with each pump of the events.
+// Needs: the native_*.h interface only; this side never sees <windows.h>
+// (native_window.h says why). Limits: one window; the paused loop wakes at
+// least twice a second, with a pad there every 20 ms (so that its Start
+// resumes).
+#include "platform/windows/windows_backend.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/api/pause.h"
+#include "platform/input/full_screen_keys.h"
+#include "platform/input/key_change.h"
+#include "platform/input/key_tracker.h"
+#include "platform/windows/native_d3d9_picture.h"
+#include "platform/windows/native_gdi_picture.h"
+#include "platform/windows/native_picture.h"
+#include "platform/windows/native_system.h"
+#include "platform/windows/native_window.h"
+#include "platform/windows/windows_pads.h"
+#include "platform/windows/windows_sound.h"
+
+namespace platform {
+namespace {
+
+// How long one wait of the paused loop sleeps at most when no message comes.
+constexpr int kPausedWaitMs = 500;
+// With a pad there, the paused loop looks at it this often instead.
+constexpr int kPausedPadPollMs = 20;
+
+class WindowsBackend : public Backend, public std::enable_shared_from_this<WindowsBackend> {
+public:
+    WindowsBackend() = default;
+    ~WindowsBackend() override { CloseWindow(); }
+    WindowsBackend(const WindowsBackend&) = delete;
+    WindowsBackend& operator=(const WindowsBackend&) = delete;
+
+    bool OpenWindow(const char* title, int width, int height, bool visible) override {
+        if (window_ != nullptr) return false;
+        std::string why;
+        window_ = NativeWindow::Open(title, width, height, visible, &why);
+        if (window_ == nullptr) {
+            // The system's reason, beside the game's message that follows.
+            std::fprintf(stderr, "vantora3: the window cannot be opened: %s\n", why.c_str());
+            return false;
+        }
+        window_->SetCursorVisible(cursorVisible_);
+        HoldSystemAwake(true);
+        return true;
+    }
+
+    void CloseWindow() override {
+        if (window_ == nullptr) return;
+        // What presents into the window goes first.
+        DropPicture();
+        window_.reset();
+        HoldSystemAwake(false);
+        paused_ = false;
+        ReleaseAllInput();
+    }
+
+    bool IsWindowOpen() const override { return window_ != nullptr; }
+
+    void PumpEvents(std::vector<NativeEvent>* events) override {
+        if (window_ == nullptr) return;
+        news_.clear();
+        window_->Pump(&news_);
+        for (const WindowNews& news : news_) Take(news, events);
+        // Start pauses during play and starts a game elsewhere.
+        pads_.Poll(CounterNanoseconds(), IsGamePlayed(), &keys_, events);
+    }
+
+    void WaitEvents(std::vector<NativeEvent>* events) override {
+        if (window_ == nullptr) return;
+        NativeWindow::WaitForMessages(pads_.AnyPresent() ? kPausedPadPollMs : kPausedWaitMs);
+        PumpEvents(events);
+        // The window lost what it showed (uncovered, resized): the pause
+        // sign goes up again.
+        if (paused_ && picture_ != nullptr && window_ != nullptr && window_->Exposures() != signExposures_) {
+            ShowPauseSign();
+        }
+    }
+
+    void SetPaused(bool paused) override {
+        paused_ = paused;
+        if (paused) {
+            // Keys held when the pause began are let go, as on focus loss.
+            ReleaseAllInput();
+            if (picture_ != nullptr) ShowPauseSign();
+        } else if (picture_ != nullptr) {
+            picture_->Invalidate();
+        }
+    }
+
+    SHORT QueryKeyState(int virtualKey) override { return keys_.Query(virtualKey); }
+
+    void SetCursorVisible(bool visible) override {
+        // Before the window opens, the wish is applied when it does.
+        cursorVisible_ = visible;
+        if (window_ != nullptr) window_->SetCursorVisible(visible);
+    }
+
+    std::unique_ptr<Presenter> CreatePresenter(bool windowed, int width, int height) override;
+
+    void ShowMessageBox(const char* caption, const char* text) override {
+        ShowNativeMessageBox(window_.get(), caption, text);
+    }
+
+    SoundOutput* Sounds() override { return &sound_; }
+
+    void Rumble() override { pads_.Rumble(CounterNanoseconds()); }
+
+    // Shows one frame of the device's size; paces to the display.
+    void PresentFrame(const uint32_t* pixels, int width, int height, int pitchPixels) {
+        if (picture_ == nullptr || width != frameWidth_ || height != frameHeight_) return;
+        picture_->Present(pixels, pitchPixels);
+    }
+
+    // The device presenting is gone, and with it the picture.
+    void DropPicture() {
+        picture_.reset();
+        if (window_ != nullptr) window_->SetPresenting(false);
+    }
+
+private:
+    // One thing the window saw, as the platform's events.
+    void Take(const WindowNews& news, std::vector<NativeEvent>* events) {
+        switch (news.kind) {
+            case WindowNews::Kind::Key: {
+                const KeyChange change{news.virtualKey, news.down, news.repeat};
+                switch (RouteKeyboardChange(change, news.alt)) {
+                    case KeyRoute::Game: ApplyKeyChange(&keys_, KeyTracker::kKeyboard, change, events); break;
+                    case KeyRoute::FullScreenSwitch: window_->SetFullScreen(!window_->IsFullScreen()); break;
+                    case KeyRoute::Dropped: break;
+                }
+                break;
+            }
+            case WindowNews::Kind::Close:
+                if (events != nullptr) events->push_back(NativeEvent::CloseRequest());
+                break;
+            case WindowNews::Kind::Away:
+                // Whatever was held when another window took the keyboard
+                // would never see its release: no ship drifts on after Alt+Tab.
+                ReleaseAllInput();
+                // And the player is away: play pauses.
+                if (events != nullptr) events->push_back(NativeEvent::PlayerAway());
+                break;
+        }
+    }
+
+    // Every key let go (the focus lost, play paused), the pads' too.
+    void ReleaseAllInput() {
+        keys_.ReleaseAllInput();
+        pads_.ReleaseAllInput();
+    }
+
+    void ShowPauseSign() {
+        picture_->ShowPauseSign();
+        signExposures_ = window_->Exposures();
+    }
+
+    std::unique_ptr<NativeWindow> window_;
+    std::unique_ptr<NativePicture> picture_;
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
+    std::vector<WindowNews> news_;
+    KeyTracker keys_;
+    WindowsPads pads_;
+    WindowsSound sound_;
+    bool cursorVisible_ = true;
+    bool paused_ = false;
+    uint64_t signExposures_ = 0;  // the window's exposures when the pause sign last went up
+};
+
+// Presents one device's frames through the backend's picture.
+class WindowsPresenter : public Presenter {
+public:
+    explicit WindowsPresenter(std::shared_ptr<WindowsBackend> backend) : backend_(std::move(backend)) {}
+    // The device is gone: so is its picture.
+    ~WindowsPresenter() override { backend_->DropPicture(); }
+    WindowsPresenter(const WindowsPresenter&) = delete;
+    WindowsPresenter& operator=(const WindowsPresenter&) = delete;
+
+    void Present(const uint32_t* pixels, int width, int height, int pitchPixels) override {
+        backend_->PresentFrame(pixels, width, height, pitchPixels);
+    }
+
+private:
+    std::shared_ptr<WindowsBackend> backend_;
+};
+
+std::unique_ptr<Presenter> WindowsBackend::CreatePresenter(bool windowed, int width, int height) {
+    // One device at a time draws into the window.
+    if (window_ == nullptr || picture_ != nullptr) return nullptr;
+    window_->SetFullScreen(!windowed);
+    std::string why;
+    picture_ = CreateD3d9Picture(*window_, width, height, &why);
+    if (picture_ == nullptr) {
+        // Never a game that does not start for want of a device: GDI is always there.
+        std::fprintf(stderr, "vantora3: no Direct3D 9 device (%s): the frames go through GDI\n", why.c_str());
+        picture_ = CreateGdiPicture(*window_, width, height);
+    }
+    frameWidth_ = width;
+    frameHeight_ = height;
+    window_->SetPresenting(true);
+    return std::make_unique<WindowsPresenter>(shared_from_this());
+}
+
+}  // namespace
+
+std::shared_ptr<Backend> CreateWindowsBackend() { return std::make_shared<WindowsBackend>(); }
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+// The tests' own side of the system: messages posted to the backend's
+// window, its mode, and the colours the screen shows. These files see
+// <windows.h>, so the tests (which see our Win32 subset) call them through
+// plain C++ types only, as the backend itself does.
+#pragma once
+
+#include <cstdint>
+
+namespace testwin {
+
+// Posts a message to the backend's window, as the system would send it;
+// false when there is no such window.
+bool PostToGameWindow(unsigned message, uintptr_t wParam, intptr_t lParam);
+// Whether the backend's window has the windowed mode's frame and title bar.
+bool GameWindowHasFrame();
+// The backend's window's inside on the screen: its top-left corner and size.
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+ScreenRect GameWindowInside();
+// The colour the screen shows at (x, y), as 0xRRGGBB.
+uint32_t ScreenPixel(int x, int y);
+// Moves the mouse to (x, y) on the screen, as the player would.
+void MoveMouse(int x, int y);
+// Whether the system shows a cursor now.
+bool CursorShown();
+// Whether d3d9.dll can be loaded here at all.
+bool Direct3DLoadable();
+
+// The Win32 messages and keys the tests post.
+constexpr unsigned kKeyDown = 0x0100;      // WM_KEYDOWN
+constexpr unsigned kKeyUp = 0x0101;        // WM_KEYUP
+constexpr unsigned kSysKeyDown = 0x0104;   // WM_SYSKEYDOWN
+constexpr unsigned kClose = 0x0010;        // WM_CLOSE
+constexpr unsigned kActivateApp = 0x001C;  // WM_ACTIVATEAPP
+constexpr unsigned kSize = 0x0005;         // WM_SIZE
+constexpr uintptr_t kSizeMinimised = 1;    // SIZE_MINIMIZED
+
+}  // namespace testwin

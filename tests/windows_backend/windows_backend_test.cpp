@@ -1,0 +1,297 @@
+// The Windows backend on a real window (under Wine, on an X display of the
+// test's own: wine-on-xvfb): the system's key, focus, minimise and close
+// messages as the platform's events and key state, the window's two modes,
+// the cursor, and the frames, their changes and the pause sign as the
+// screen shows them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "native_screen.h"
+#include "platform/api/backend.h"
+#include "platform/present/frame_scaler.h"
+#include "platform/present/pause_sign.h"
+#include "platform/windows/windows_backend.h"
+
+namespace {
+
+using platform::NativeEvent;
+
+constexpr int kFrameWidth = 1024;
+constexpr int kFrameHeight = 768;
+constexpr intptr_t kRepeatBit = intptr_t{1} << 30;
+constexpr intptr_t kAltBit = intptr_t{1} << 29;
+constexpr uintptr_t kReturn = 0x0D;
+constexpr uintptr_t kF11 = 0x7A;
+
+// A frame of four plain quarters, so that any scaling keeps their insides
+// exact; colours away from black and white, so that dimming shows.
+constexpr uint32_t kQuarters[4] = {0xFFC04020u, 0xFF2080C0u, 0xFF60C060u, 0xFFA0A0A0u};
+constexpr uint32_t kChanged = 0xFFF0F000u;
+// A block of the top-left quarter that a later frame changes.
+const PixelRect kBlock{448, 320, 64, 64};
+
+std::vector<uint32_t> QuarterFrame() {
+    std::vector<uint32_t> frame(static_cast<size_t>(kFrameWidth) * kFrameHeight);
+    for (int y = 0; y < kFrameHeight; ++y) {
+        for (int x = 0; x < kFrameWidth; ++x) {
+            frame[static_cast<size_t>(y) * kFrameWidth + x] =
+                kQuarters[(y >= kFrameHeight / 2 ? 2 : 0) + (x >= kFrameWidth / 2 ? 1 : 0)];
+        }
+    }
+    return frame;
+}
+
+// The centres of the four quarters, in frame pixels.
+struct FramePoint {
+    int x;
+    int y;
+};
+constexpr FramePoint kQuarterCentres[4] = {{256, 192}, {768, 192}, {256, 576}, {768, 576}};
+// Points near the frame's corners, one in each quarter: the picture reaches
+// the edges of its place.
+constexpr FramePoint kNearCorners[4] = {{6, 6}, {1017, 6}, {6, 761}, {1017, 761}};
+
+// Whether two colours differ by at most tolerance in each channel.
+testing::AssertionResult Near(uint32_t shown, uint32_t colour, int tolerance) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int d = static_cast<int>((shown >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF);
+        if (d > tolerance || d < -tolerance) {
+            return testing::AssertionFailure()
+                   << std::hex << "the screen shows " << (shown & 0xFFFFFFu) << ", not " << (colour & 0xFFFFFFu);
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+class WindowsBackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        backend = platform::CreateWindowsBackend();
+        ASSERT_TRUE(backend->OpenWindow("Vantora3", kFrameWidth, kFrameHeight, true));
+        Drain();
+    }
+
+    void TearDown() override {
+        presenter.reset();
+        backend->CloseWindow();
+    }
+
+    // Takes whatever the system has sent the window so far.
+    void Drain() {
+        std::vector<NativeEvent> ignored;
+        backend->PumpEvents(&ignored);
+    }
+
+    // Posts one message as the system would and returns the events it became.
+    std::vector<NativeEvent> Deliver(unsigned message, uintptr_t wParam, intptr_t lParam) {
+        Drain();
+        EXPECT_TRUE(testwin::PostToGameWindow(message, wParam, lParam));
+        std::vector<NativeEvent> events;
+        backend->PumpEvents(&events);
+        return events;
+    }
+
+    bool Held(int virtualKey) { return (backend->QueryKeyState(virtualKey) & 0x8000) != 0; }
+
+    // Makes the presenter; returns what the backend said on stderr meanwhile.
+    std::string StartPresenting() {
+        testing::internal::CaptureStderr();
+        presenter = backend->CreatePresenter(false, kFrameWidth, kFrameHeight);
+        return testing::internal::GetCapturedStderr();
+    }
+
+    void Present(const std::vector<uint32_t>& frame) {
+        presenter->Present(frame.data(), kFrameWidth, kFrameHeight, kFrameWidth);
+    }
+
+    // Where the picture lies on the screen now.
+    PixelRect Picture() const {
+        const testwin::ScreenRect inside = testwin::GameWindowInside();
+        PixelRect picture = platform::FitPicture(kFrameWidth, kFrameHeight, inside.width, inside.height);
+        picture.x += inside.x;
+        picture.y += inside.y;
+        return picture;
+    }
+
+    // The screen position of a frame pixel's centre.
+    static FramePoint OnScreen(const PixelRect& picture, FramePoint point) {
+        return {picture.x + (2 * point.x + 1) * picture.width / (2 * kFrameWidth),
+                picture.y + (2 * point.y + 1) * picture.height / (2 * kFrameHeight)};
+    }
+
+    // Waits until the screen shows the colour at (x, y), within tolerance,
+    // taking the window's messages meanwhile as the game's loop does (a
+    // presentation may reach the screen a little later: under Wine a GDI
+    // drawing goes to the X server when the thread next looks at its
+    // messages); returns what the screen shows.
+    uint32_t ShownAt(FramePoint at, uint32_t colour, int tolerance = 2) {
+        uint32_t shown = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        do {
+            Drain();
+            shown = testwin::ScreenPixel(at.x, at.y);
+            if (Near(shown, colour, tolerance)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < until);
+        return shown & 0xFFFFFFu;
+    }
+
+    std::shared_ptr<platform::Backend> backend;
+    std::unique_ptr<platform::Presenter> presenter;
+};
+
+TEST_F(WindowsBackendTest, KeysAreHeldAndPostedWithTheirRepeatBit) {
+    std::vector<NativeEvent> events = Deliver(testwin::kKeyDown, 'A', 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, NativeEvent::Type::KeyDown);
+    EXPECT_EQ(events[0].virtualKey, 'A');
+    EXPECT_FALSE(events[0].repeat);
+    EXPECT_TRUE(Held('A'));
+
+    events = Deliver(testwin::kKeyDown, 'A', 1 | kRepeatBit);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(events[0].repeat);
+
+    events = Deliver(testwin::kKeyUp, 'A', 1 | kRepeatBit | intptr_t{1} << 31);
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(Held('A'));
+}
+
+TEST_F(WindowsBackendTest, AltEnterAndF11SwitchTheWindowModeWithoutReachingTheGame) {
+    ASSERT_FALSE(testwin::GameWindowHasFrame());  // full screen first
+    EXPECT_TRUE(Deliver(testwin::kSysKeyDown, kReturn, 1 | kAltBit).empty());
+    EXPECT_TRUE(testwin::GameWindowHasFrame());
+    EXPECT_FALSE(Held(static_cast<int>(kReturn)));
+    // Held, the keys switch once.
+    EXPECT_TRUE(Deliver(testwin::kSysKeyDown, kReturn, 1 | kAltBit | kRepeatBit).empty());
+    EXPECT_TRUE(testwin::GameWindowHasFrame());
+    EXPECT_TRUE(Deliver(testwin::kKeyDown, kF11, 1).empty());
+    EXPECT_FALSE(testwin::GameWindowHasFrame());
+    // Enter alone is the game's.
+    const std::vector<NativeEvent> events = Deliver(testwin::kKeyDown, kReturn, 1);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].virtualKey, static_cast<int>(kReturn));
+    EXPECT_FALSE(testwin::GameWindowHasFrame());
+}
+
+TEST_F(WindowsBackendTest, FocusLostOrMinimisedIsThePlayerAwayAndLetsGoOfTheKeys) {
+    Deliver(testwin::kKeyDown, 0x25, 1);  // Left
+    ASSERT_TRUE(Held(0x25));
+    std::vector<NativeEvent> events = Deliver(testwin::kActivateApp, 0, 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, NativeEvent::Type::Away);
+    EXPECT_FALSE(Held(0x25));
+    // Coming back is no event: the player resumes when ready.
+    EXPECT_TRUE(Deliver(testwin::kActivateApp, 1, 0).empty());
+    events = Deliver(testwin::kSize, testwin::kSizeMinimised, 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, NativeEvent::Type::Away);
+}
+
+TEST_F(WindowsBackendTest, CloseIsARequestAndTheWindowStays) {
+    const std::vector<NativeEvent> events = Deliver(testwin::kClose, 0, 0);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, NativeEvent::Type::Close);
+    // The game decides: the window is still there.
+    EXPECT_TRUE(backend->IsWindowOpen());
+    EXPECT_GT(testwin::GameWindowInside().width, 0);
+}
+
+TEST_F(WindowsBackendTest, TheCursorHidesOverTheWindowAsTheGameAsks) {
+    const testwin::ScreenRect inside = testwin::GameWindowInside();
+    testwin::MoveMouse(inside.x + inside.width / 2, inside.y + inside.height / 2);
+    Drain();
+    ASSERT_TRUE(testwin::CursorShown());
+    // At once, where the mouse is, and as it moves over the window.
+    backend->SetCursorVisible(false);
+    EXPECT_FALSE(testwin::CursorShown());
+    testwin::MoveMouse(inside.x + inside.width / 3, inside.y + inside.height / 3);
+    Drain();
+    EXPECT_FALSE(testwin::CursorShown());
+    backend->SetCursorVisible(true);
+    EXPECT_TRUE(testwin::CursorShown());
+}
+
+TEST_F(WindowsBackendTest, Direct3DShowsTheFramesWhereItLoadsElseGdi) {
+    const std::string said = StartPresenting();
+    ASSERT_NE(presenter, nullptr);
+    const bool gdi = said.find("the frames go through GDI") != std::string::npos;
+    EXPECT_EQ(gdi, !testwin::Direct3DLoadable()) << said;
+}
+
+TEST_F(WindowsBackendTest, TheFrameFillsTheScreenBetweenBlackBarsAndItsChangesFollow) {
+    StartPresenting();
+    ASSERT_NE(presenter, nullptr);
+    std::vector<uint32_t> frame = QuarterFrame();
+    Present(frame);
+    const PixelRect picture = Picture();
+    ASSERT_GT(picture.x, 0) << "a screen wider than 4:3";
+    for (int q = 0; q < 4; ++q) {
+        EXPECT_TRUE(Near(ShownAt(OnScreen(picture, kQuarterCentres[q]), kQuarters[q]), kQuarters[q], 2)) << q;
+        EXPECT_TRUE(Near(ShownAt(OnScreen(picture, kNearCorners[q]), kQuarters[q]), kQuarters[q], 2)) << q;
+    }
+    EXPECT_EQ(ShownAt({picture.x / 2, picture.y + picture.height / 2}, 0), 0u);
+    EXPECT_EQ(ShownAt({picture.Right() + picture.x / 2, picture.y + picture.height / 2}, 0), 0u);
+
+    // A later frame changes one block: the screen follows.
+    for (int y = kBlock.y; y < kBlock.Bottom(); ++y) {
+        for (int x = kBlock.x; x < kBlock.Right(); ++x) frame[static_cast<size_t>(y) * kFrameWidth + x] = kChanged;
+    }
+    Present(frame);
+    const FramePoint block = OnScreen(picture, {kBlock.x + kBlock.width / 2, kBlock.y + kBlock.height / 2});
+    EXPECT_TRUE(Near(ShownAt(block, kChanged), kChanged, 2));
+    EXPECT_TRUE(Near(ShownAt(OnScreen(picture, kQuarterCentres[0]), kQuarters[0]), kQuarters[0], 2));
+}
+
+TEST_F(WindowsBackendTest, ThePauseSignLiesOverThePictureUntilTheNextFrame) {
+    StartPresenting();
+    ASSERT_NE(presenter, nullptr);
+    const std::vector<uint32_t> frame = QuarterFrame();
+    Present(frame);
+    const PixelRect picture = Picture();
+    const FramePoint quarter = OnScreen(picture, kQuarterCentres[1]);
+    ASSERT_TRUE(Near(ShownAt(quarter, kQuarters[1]), kQuarters[1], 2));
+
+    backend->SetPaused(true);
+    const uint32_t dimmed = 0xFF000000u | ((kQuarters[1] >> 1) & 0x7F7F7Fu);
+    EXPECT_TRUE(Near(ShownAt(quarter, dimmed, 3), dimmed, 3));
+    const platform::PauseBars bars = platform::PauseBarsIn(picture);
+    for (const PixelRect& bar : {bars.left, bars.right}) {
+        EXPECT_EQ(ShownAt({bar.x + bar.width / 2, bar.y + bar.height / 2}, 0xFFFFFF), 0xFFFFFFu);
+    }
+
+    // Resumed, the next frame shows the whole picture again, where the
+    // bars were too (their upper half lies over the top-left quarter).
+    backend->SetPaused(false);
+    Present(frame);
+    EXPECT_TRUE(Near(ShownAt(quarter, kQuarters[1]), kQuarters[1], 2));
+    const FramePoint underBar{bars.left.x + bars.left.width / 2, bars.left.y + bars.left.height / 4};
+    EXPECT_TRUE(Near(ShownAt(underBar, kQuarters[0]), kQuarters[0], 2));
+}
+
+TEST_F(WindowsBackendTest, AWindowShowsTheWholeFrameInItsInside) {
+    StartPresenting();
+    ASSERT_NE(presenter, nullptr);
+    const std::vector<uint32_t> frame = QuarterFrame();
+    Present(frame);
+    Deliver(testwin::kSysKeyDown, kReturn, 1 | kAltBit);
+    ASSERT_TRUE(testwin::GameWindowHasFrame());
+    const testwin::ScreenRect inside = testwin::GameWindowInside();
+    EXPECT_LT(inside.width, 1920);
+    // The new size takes effect with the next frame.
+    Present(frame);
+    const PixelRect picture = Picture();
+    for (int q = 0; q < 4; ++q) {
+        EXPECT_TRUE(Near(ShownAt(OnScreen(picture, kQuarterCentres[q]), kQuarters[q]), kQuarters[q], 2)) << q;
+        EXPECT_TRUE(Near(ShownAt(OnScreen(picture, kNearCorners[q]), kQuarters[q]), kQuarters[q], 2)) << q;
+    }
+}
+
+}  // namespace

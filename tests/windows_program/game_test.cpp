@@ -1,0 +1,313 @@
+// The Windows program under Wine on an Xvfb of its own, started from the
+// unpacked zip's bin folder as a player starts it, driven with xdotool: the start
+// screen shows the frame the Linux build draws, a game plays (health bar and
+// score move), F1 writes the frame, the focus going away pauses play and P
+// resumes it, Escape ends with 0, and the log is the Linux build's, line for
+// line, in Windows line endings. A missing picture folder gives the message
+// box and -1. The tests share one Wine prefix.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/frame_log.h"
+#include "e2e_harness.h"
+#include "wine_harness.h"
+
+namespace {
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr size_t kStartupLines = 8;
+constexpr size_t kScreenshotBytes = 3145782;
+
+// The Linux build's start, from the web build's native reference (the game
+// on the headless backend, its clocks fixed): its first frame on the start
+// screen and its log up to there.
+struct LinuxStart {
+    bool ok = false;
+    std::vector<uint32_t> frame;  // 0xAARRGGBB, top-down
+    std::vector<std::string> log;
+    std::string logBytes;
+};
+
+const LinuxStart& Linux() {
+    static const LinuxStart start = [] {
+        LinuxStart s;
+        const std::string dir = e2e::MakeTempDir("vantora3-linux-start-");
+        const pid_t pid = e2e::Spawn({V3_REFERENCE_FRAME_EXE, "1", dir + "/frame.raw", dir + "/log.txt"}, {});
+        if (e2e::WaitForExit(pid, 60000) != 0) return s;
+        const std::string raw = e2e::ReadFile(dir + "/frame.raw");
+        s.logBytes = e2e::ReadFile(dir + "/log.txt");
+        e2e::RemoveTree(dir);
+        if (raw.size() != static_cast<size_t>(kWidth) * kHeight * 4) return s;
+        s.frame.resize(static_cast<size_t>(kWidth) * kHeight);
+        for (size_t i = 0; i < s.frame.size(); ++i) {
+            s.frame[i] = static_cast<uint8_t>(raw[4 * i]) | static_cast<uint8_t>(raw[4 * i + 1]) << 8 |
+                         static_cast<uint8_t>(raw[4 * i + 2]) << 16 |
+                         static_cast<uint32_t>(static_cast<uint8_t>(raw[4 * i + 3])) << 24;
+        }
+        int bare = 0;
+        s.log = win::CrlfLines(s.logBytes, &bare);
+        s.ok = s.log.size() > kStartupLines && bare == static_cast<int>(s.log.size());
+        return s;
+    }();
+    return start;
+}
+
+// How many of a picture's pixels (at(x, y) as 0x..RRGGBB) are the Linux
+// start frame's, over all of it and over the texts (the frame's orange and
+// green text pixels).
+struct Likeness {
+    int same = 0;
+    int text = 0;
+    int sameText = 0;
+};
+
+template <class At>
+Likeness CompareWithLinuxStart(At at) {
+    Likeness likeness;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t want = Linux().frame[static_cast<size_t>(y) * kWidth + x] & 0xFFFFFF;
+            const bool same = (at(x, y) & 0xFFFFFF) == want;
+            likeness.same += same;
+            const int r = want >> 16 & 0xFF, g = want >> 8 & 0xFF, b = want & 0xFF;
+            if ((r > 200 && g > 120 && b < 90) || (g > 200 && r < 90 && b < 90)) {
+                ++likeness.text;
+                likeness.sameText += same;
+            }
+        }
+    }
+    return likeness;
+}
+
+// The health the bar in a 1024x768 picture shows: its coloured columns, two
+// per point, in the row through its middle.
+template <class At>
+int HealthShown(At at) {
+    int columns = 0;
+    for (int x = 1; x <= 200; ++x) columns += (at(x, 752) & 0xFFFFFF) != 0x646464u;
+    return columns / 2;
+}
+
+class WindowsGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(win::Setting("V3_WINDOWS_ZIP").empty())
+            << "run through the Windows build's ctest (scripts/test-windows), which says where the program is";
+        ASSERT_TRUE(prefix.Ok()) << prefix.Error();
+        ASSERT_TRUE(Linux().ok) << "no start frame from " << V3_REFERENCE_FRAME_EXE;
+        ASSERT_TRUE(xvfb.Ok());
+        ASSERT_TRUE(dir.Ok());
+    }
+
+    bool Key(const std::string& key) const { return e2e::XdoTool(xvfb.Display(), {"key", key}); }
+
+    // The log without the lines of the end: after Escape the release of
+    // the world, then the same once more at the process's end (as on Linux).
+    static void ExpectEscapeEnding(std::vector<std::string>* lines) {
+        const std::vector<std::string> end = {"Scene ended", " Objekt(e) Freigegeben", " Objekt(e) Freigegeben"};
+        ASSERT_GE(lines->size(), end.size());
+        EXPECT_EQ(std::vector<std::string>(lines->end() - 3, lines->end()), end);
+        lines->resize(lines->size() - 2);
+    }
+
+    win::WinePrefix& prefix = win::SharedPrefix();
+    e2e::Xvfb xvfb;
+    win::WindowsRunDirectory dir;
+};
+
+TEST_F(WindowsGame, StartScreenIsTheLinuxFrameAndEscapeEndsWithZero) {
+    win::GameUnderWine game(prefix, dir, xvfb.Display());
+    ASSERT_TRUE(game.Started());
+    ASSERT_TRUE(game.WaitForFrames(1, 60000)) << game.Stderr();
+    const double firstFrame = game.Seconds();
+    ASSERT_TRUE(game.WaitForFrames(30, 30000)) << game.Stderr();
+    std::printf("start to the start screen under Wine: %.2f s (a prefix made in %.1f s)\n", firstFrame,
+                prefix.MadeInSeconds());
+
+    // The screen, at the game's own size: the background and the texts where
+    // the Linux build draws them, the world's few moving objects aside. The
+    // best of three looks, as an object may pass over the texts.
+    Likeness best;
+    for (int look = 0; look < 3 && best.sameText < best.text * 95 / 100 + 1; ++look) {
+        if (look > 0) std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const e2e::ScreenCapture screen = e2e::CaptureScreen(xvfb.Display());
+        ASSERT_TRUE(screen.ok) << screen.error;
+        ASSERT_EQ(screen.width, kWidth);
+        ASSERT_EQ(screen.height, kHeight);
+        const Likeness likeness = CompareWithLinuxStart([&](int x, int y) { return screen.At(x, y); });
+        if (look == 0 || likeness.sameText > best.sameText) best = likeness;
+    }
+    std::printf("screen like the Linux start frame: %d of %d pixels, %d of %d text pixels\n", best.same,
+                kWidth * kHeight, best.sameText, best.text);
+    EXPECT_GT(best.same, kWidth * kHeight * 97 / 100);
+    EXPECT_GT(best.text, 1000);
+    EXPECT_GE(best.sameText, best.text * 95 / 100);
+
+    // F1: the frame as it was drawn, not the black a front buffer gives
+    // under Wine.
+    ASSERT_TRUE(Key("F1"));
+    const std::string shot = dir.ScreenshotFolder() + "/screen0.bmp";
+    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::ReadFile(shot).size() == kScreenshotBytes; }, 10000))
+        << "no screenshot at " << shot;
+    const e2e::Bitmap bmp = e2e::ReadBitmap(shot);
+    ASSERT_TRUE(bmp.ok) << bmp.error;
+    const Likeness inShot = CompareWithLinuxStart([&](int x, int y) { return bmp.At(x, y); });
+    EXPECT_GT(inShot.same, kWidth * kHeight * 97 / 100);
+
+    ASSERT_TRUE(Key("Escape"));
+    EXPECT_EQ(game.WaitForExit(15000), 0) << game.Stderr() << game.LogTail();
+
+    // The log: a text file, each line ended by CR LF; the start-up byte for
+    // byte the Linux build's; then start-screen frames in the order the
+    // Linux build writes them.
+    const std::string bytes = e2e::ReadFile(dir.LogFile());
+    int bare = 0;
+    std::vector<std::string> lines = win::CrlfLines(bytes, &bare);
+    EXPECT_EQ(bare, 0) << "lines ending in a bare line feed";
+    std::string linuxStartup, windowsStartup;
+    for (size_t i = 0; i < kStartupLines; ++i) linuxStartup += Linux().log[i] + "\r\n";
+    windowsStartup = bytes.substr(0, linuxStartup.size());
+    EXPECT_EQ(windowsStartup, linuxStartup);
+    ASSERT_NO_FATAL_FAILURE(ExpectEscapeEnding(&lines));
+    const FrameLogSummary summary = CheckFrameLog(lines, kStartupLines);
+    EXPECT_EQ(summary.firstError, "");
+    EXPECT_GE(summary.screenFrames, 30);
+    EXPECT_EQ(summary.playFrames, 0);
+}
+
+TEST_F(WindowsGame, PlayMovesHealthAndScorePausesWithTheFocusAndPResumes) {
+    e2e::WindowManager wm(xvfb.Display());
+    ASSERT_TRUE(wm.Ok());
+    e2e::OtherWindow other(xvfb.Display());
+    ASSERT_TRUE(other.Ok());
+    const e2e::LogWatch log(dir.LogFile());
+    auto focusGame = [&] {
+        return e2e::XdoTool(xvfb.Display(), {"search", "--name", "^" V3_PRODUCT_NAME "$", "windowactivate", "--sync"});
+    };
+    win::GameUnderWine game(prefix, dir, xvfb.Display());
+    ASSERT_TRUE(game.WaitForFrames(20, 60000)) << game.Stderr();
+    ASSERT_TRUE(focusGame());
+
+    ASSERT_TRUE(Key("space"));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("HUD gezeichnet") > 0; }, 10000));
+
+    // Fire, flying from side to side, until a shot has scored (the
+    // screenshot's name is the score) and something has hit the ship (the
+    // bar is shorter than at the start).
+    int score = 0, health = 100, lowestHealth = 100;
+    const char* sides[] = {"Left", "Right"};
+    ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keydown", "space"}));
+    for (int second = 0; second < 90 && (score <= 0 || lowestHealth >= 100); ++second) {
+        const char* side = sides[second % 2];
+        ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keydown", side}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(second % 4 == 0 ? 400 : 800));
+        ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keyup", side}));
+        const e2e::ScreenCapture screen = e2e::CaptureScreen(xvfb.Display());
+        ASSERT_TRUE(screen.ok) << screen.error;
+        health = HealthShown([&](int x, int y) { return screen.At(x, y); });
+        lowestHealth = std::min(lowestHealth, health);
+        if (second % 3 == 2) {
+            ASSERT_TRUE(Key("F1"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            win::NewestScreenshot(dir.ScreenshotFolder(), &score);
+        }
+    }
+    ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keyup", "space"}));
+    std::printf("score %d, health %d (lowest %d)\n", score, health, lowestHealth);
+    EXPECT_GT(score, 0) << "no score in the screenshots' names";
+    EXPECT_LT(lowestHealth, 100) << "the health bar never moved";
+    EXPECT_GE(game.CountLogLines("Schuss erstellt"), 2);
+
+    // Another window takes the focus: paused, and still once the focus is back.
+    ASSERT_TRUE(other.TakeFocus());
+    ASSERT_TRUE(log.WaitForStill(5000)) << "play went on without the focus";
+    EXPECT_EQ(log.Growth(1500), 0u);
+    ASSERT_TRUE(focusGame());
+    EXPECT_EQ(log.Growth(1500), 0u) << "play resumed by itself";
+    // P resumes, and pauses again.
+    ASSERT_TRUE(Key("p"));
+    EXPECT_TRUE(log.WaitForGrowth(5000)) << "P did not resume";
+    ASSERT_TRUE(Key("p"));
+    ASSERT_TRUE(log.WaitForStill(5000)) << "P did not pause";
+
+    // While paused: F1 writes the game's own frame, which the screen shows
+    // dimmed behind the pause sign.
+    const std::string before = win::NewestScreenshot(dir.ScreenshotFolder());
+    ASSERT_TRUE(Key("F1"));
+    std::string shotFile;
+    ASSERT_TRUE(e2e::WaitUntil(
+        [&] {
+            shotFile = win::NewestScreenshot(dir.ScreenshotFolder());
+            return !shotFile.empty() && (shotFile != before || e2e::ReadFile(shotFile).size() == kScreenshotBytes);
+        },
+        10000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const e2e::Bitmap shot = e2e::ReadBitmap(win::NewestScreenshot(dir.ScreenshotFolder()));
+    ASSERT_TRUE(shot.ok) << shot.error;
+    const e2e::ScreenCapture paused = e2e::CaptureScreen(xvfb.Display());
+    ASSERT_TRUE(paused.ok) << paused.error;
+    // Dimmed to half, rounded either way (Direct3D's blending rounds up).
+    auto isHalf = [](uint32_t shown, uint32_t frame) {
+        for (int channel = 0; channel < 24; channel += 8) {
+            const int twice = 2 * static_cast<int>(shown >> channel & 0xFF);
+            const int value = static_cast<int>(frame >> channel & 0xFF);
+            if (twice < value - 1 || twice > value + 1) return false;
+        }
+        return true;
+    };
+    int dimmed = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) dimmed += isHalf(paused.At(x, y), shot.At(x, y));
+    }
+    std::printf("paused screen: %d of %d pixels the screenshot's, dimmed\n", dimmed, kWidth * kHeight);
+    EXPECT_GT(dimmed, kWidth * kHeight * 95 / 100);
+    EXPECT_EQ(HealthShown([&](int x, int y) { return shot.At(x, y); }), health) << "not the frame shown last";
+
+    ASSERT_TRUE(Key("p"));
+    EXPECT_TRUE(log.WaitForGrowth(5000));
+    ASSERT_TRUE(Key("Escape"));
+    EXPECT_EQ(game.WaitForExit(15000), 0) << game.Stderr() << game.LogTail();
+
+    std::vector<std::string> lines = game.LogLines();
+    ASSERT_NO_FATAL_FAILURE(ExpectEscapeEnding(&lines));
+    const FrameLogSummary summary = CheckFrameLog(lines, kStartupLines);
+    EXPECT_EQ(summary.firstError, "");
+    EXPECT_GT(summary.playFrames, 10);
+    EXPECT_GE(summary.screenFrames, 20);
+}
+
+TEST_F(WindowsGame, MissingPictureFolderShowsTheMessageBoxAndEndsWithMinusOne) {
+    win::WindowsRunDirectory withoutArt(V3_ART_FOLDER);
+    ASSERT_TRUE(withoutArt.Ok());
+    win::GameUnderWine game(prefix, withoutArt, xvfb.Display());
+    // The system's message box, with the game's caption, waits for the player.
+    std::string box;
+    ASSERT_TRUE(e2e::WaitUntil(
+        [&] {
+            box = e2e::CaptureOutput(xvfb.Display(), {"xdotool", "search", "--onlyvisible", "--name", "^Fehler$"});
+            return !box.empty();
+        },
+        60000))
+        << game.Stderr();
+    box = box.substr(0, box.find('\n'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(game.CountLogLines("Scene ended"), 0);
+    ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"windowfocus", "--sync", box, "key", "Return"}));
+    EXPECT_EQ(game.WaitForExit(15000), 255) << "-1, as on Linux; " << game.Stderr() << game.LogTail();
+
+    const std::vector<std::string> lines = game.LogLines();
+    ASSERT_GE(lines.size(), 4u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(lines[i], Linux().log[i]) << "line " << i;
+    EXPECT_EQ(lines[3].rfind("Image file missing or unreadable: ..//" V3_ART_FOLDER "//", 0), 0u) << lines[3];
+    EXPECT_NE(game.Stderr().find("vantora3: Image file missing or unreadable: ..//" V3_ART_FOLDER "//"),
+              std::string::npos)
+        << game.Stderr();
+}
+
+}  // namespace

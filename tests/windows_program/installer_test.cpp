@@ -1,0 +1,287 @@
+// The installer's round trip under Wine, in a fresh prefix: a silent
+// install for the user alone (the run directory in %LOCALAPPDATA%\Programs,
+// a Start-menu folder, the entry among the installed apps), the game
+// started as its shortcut starts it, and the uninstall that the entry
+// names, with its pages or silent, which removes everything the installer
+// brought but the player's screenshots (kept by the question's default,
+// and by the silent uninstall unless told to remove them too); then nothing
+// of the game is left.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e_harness.h"
+#include "wine_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" V3_PRODUCT_NAME;
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Every file and folder below root ("bin/", "bin/vantora3.exe"), with the
+// file's bytes for the comparison of two trees (none for folders).
+std::map<std::string, std::string> Tree(const std::string& root) {
+    std::map<std::string, std::string> tree;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const std::string path = fs::relative(it->path(), root).generic_string();
+        if (it->is_directory()) {
+            tree[path + "/"] = "";
+        } else {
+            tree[path] = e2e::ReadFile(it->path().string());
+        }
+    }
+    return tree;
+}
+
+// The names of every file and folder of a prefix but the registry's own
+// files, which the server rewrites as it likes.
+std::set<std::string> PrefixNames(const std::string& prefix) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(prefix, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const std::string path = fs::relative(it->path(), prefix).generic_string();
+        if (path.find('/') == std::string::npos && path.size() > 4 && path.compare(path.size() - 4, 4, ".reg") == 0) {
+            continue;
+        }
+        names.insert(it->is_directory() ? path + "/" : path);
+    }
+    return names;
+}
+
+// What the uninstaller may leave that is not the game's: the copy of
+// itself it runs from in the user's temporary folder (it cannot remove the
+// file it runs from; Windows' clean-up of temporary files does), and the
+// folder for per-user programs, Windows' own (its known folder
+// UserProgramFiles), which the install made in the fresh prefix.
+bool IsAllowedLeftover(const std::string& name, const std::string& user) {
+    const std::string temp = user + "/Temp/~nsu";
+    if (name.rfind(temp, 0) == 0) return true;
+    return name == user + "/AppData/Local/Programs/";
+}
+
+// The first quoted part of a command line and the rest after a space.
+bool SplitCommand(const std::string& command, std::string* program, std::string* arguments) {
+    if (command.size() < 2 || command[0] != '"') return false;
+    const size_t close = command.find('"', 1);
+    if (close == std::string::npos) return false;
+    *program = command.substr(1, close - 1);
+    *arguments = close + 1 < command.size() ? command.substr(close + 2) : "";
+    return true;
+}
+
+class Installer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(win::Setting("V3_WINDOWS_INSTALLER").empty())
+            << "run through the Windows build's ctest (scripts/test-windows), which says where the installer is";
+        ASSERT_TRUE(prefix.Ok()) << prefix.Error();
+        ASSERT_FALSE(win::UnpackedZip().empty());
+        user = fs::relative(prefix.UserDir(), prefix.Dir()).generic_string();
+        ASSERT_FALSE(user.empty());
+    }
+
+    int Install() const {
+        const int code = prefix.Run({win::Setting("V3_WINDOWS_INSTALLER"), "/S"}, {}, 120000);
+        prefix.WaitForServer(60000);
+        return code;
+    }
+
+    // Runs the installed entry's silent uninstall, with more arguments.
+    int Uninstall(const std::string& more = "") const {
+        const win::RegistryFile registry = win::ReadRegistry(prefix.UserRegistry());
+        std::string program, arguments;
+        if (!SplitCommand(registry.values.at(kUninstallKey).at("QuietUninstallString"), &program, &arguments)) {
+            return -2;
+        }
+        std::vector<std::string> argv = {program, arguments};
+        if (!more.empty()) argv.push_back(more);
+        const int code = prefix.Run(argv, {}, 120000);
+        // The uninstaller runs on from its copy after the program returned.
+        prefix.WaitForServer(60000);
+        return code;
+    }
+
+    // Runs the entry's uninstaller as a player does, with its pages, on the
+    // display: Uninstall, the question about the screenshots answered with
+    // Return (its default), Close.
+    void UninstallAsAPlayer(const std::string& display, const std::string& menu) const {
+        const win::RegistryFile registry = win::ReadRegistry(prefix.UserRegistry());
+        std::string program, arguments;
+        ASSERT_TRUE(SplitCommand(registry.values.at(kUninstallKey).at("UninstallString"), &program, &arguments));
+        auto windows = [&] {
+            const std::string out = e2e::CaptureOutput(
+                display, {"xdotool", "search", "--onlyvisible", "--name", "^" V3_PRODUCT_NAME " Uninstall"});
+            return std::count(out.begin(), out.end(), '\n');
+        };
+        // It starts a copy of itself and returns.
+        ASSERT_EQ(prefix.Run({program}, {"DISPLAY=" + display}, 60000), 0);
+        ASSERT_TRUE(e2e::WaitUntil([&] { return windows() == 1; }, 30000)) << "no uninstaller window";
+        ASSERT_TRUE(e2e::XdoTool(display, {"key", "Return"}));
+        ASSERT_TRUE(e2e::WaitUntil([&] { return windows() == 2; }, 30000)) << "no question about the screenshots";
+        ASSERT_TRUE(e2e::XdoTool(display, {"key", "Return"}));
+        // Done once the Start-menu folder, among the last, is gone.
+        ASSERT_TRUE(e2e::WaitUntil([&] { return windows() == 1 && !fs::exists(menu); }, 30000));
+        ASSERT_TRUE(e2e::XdoTool(display, {"key", "Return"}));
+        ASSERT_TRUE(e2e::WaitUntil([&] { return windows() == 0; }, 30000)) << "the uninstaller did not close";
+        prefix.WaitForServer(60000);
+    }
+
+    // Names in the prefix now and not before, and names gone.
+    void ExpectPrefixAsBefore(const std::set<std::string>& before, const std::set<std::string>& allowedMore) const {
+        const std::set<std::string> after = PrefixNames(prefix.Dir());
+        for (const std::string& name : after) {
+            if (before.count(name) == 0 && allowedMore.count(name) == 0 && !IsAllowedLeftover(name, user)) {
+                ADD_FAILURE() << "left behind: " << name;
+            }
+        }
+        for (const std::string& name : before) {
+            if (after.count(name) == 0) ADD_FAILURE() << "removed: " << name;
+        }
+        // Nothing in the registry names the game any more.
+        for (const std::string& file : {prefix.UserRegistry(), prefix.SystemRegistry()}) {
+            const std::string text = Lower(e2e::ReadFile(file));
+            EXPECT_EQ(text.find("vantora3"), std::string::npos)
+                << file << ": ..." << text.substr(text.rfind('\n', text.find("vantora3")) + 1, 200);
+        }
+    }
+
+    win::WinePrefix& prefix = win::SharedPrefix();
+    std::string user;  // the user's folder, relative to the prefix
+};
+
+TEST_F(Installer, RoundTripStartsTheGameFromItsShortcutAndLeavesNothingBehind) {
+    ASSERT_TRUE(prefix.WaitForServer(60000));
+    const std::set<std::string> before = PrefixNames(prefix.Dir());
+    const std::set<std::string> keysBefore = win::ReadRegistry(prefix.UserRegistry()).keys;
+
+    ASSERT_EQ(Install(), 0);
+    std::printf("installer: %ju bytes\n", static_cast<uintmax_t>(fs::file_size(win::Setting("V3_WINDOWS_INSTALLER"))));
+
+    // The entry among the installed apps.
+    const win::RegistryFile registry = win::ReadRegistry(prefix.UserRegistry());
+    ASSERT_TRUE(registry.ok);
+    ASSERT_EQ(registry.values.count(kUninstallKey), 1u) << "no entry " << kUninstallKey;
+    const std::map<std::string, std::string>& entry = registry.values.at(kUninstallKey);
+    auto value = [&](const std::string& name) { return entry.count(name) != 0 ? entry.at(name) : "(none)"; };
+    EXPECT_EQ(value("DisplayName"), V3_PRODUCT_NAME);
+    EXPECT_EQ(value("DisplayVersion"), V3_VERSION);
+    EXPECT_EQ(value("Publisher"), V3_PUBLISHER);
+    EXPECT_EQ(value("NoModify"), "dword:00000001");
+    EXPECT_EQ(value("NoRepair"), "dword:00000001");
+    const std::string location = value("InstallLocation");
+    const std::string installed = prefix.UnixPath(location);
+    // Per user: in the user's own folder, where the game may write.
+    EXPECT_EQ(installed, prefix.UserDir() + "/AppData/Local/Programs/" V3_PRODUCT_NAME);
+    EXPECT_EQ(value("DisplayIcon"), location + "\\bin\\vantora3.exe,0");
+    EXPECT_EQ(value("UninstallString"), "\"" + location + "\\uninstall.exe\"");
+    EXPECT_EQ(value("QuietUninstallString"), value("UninstallString") + " /S");
+
+    // The run directory: the zip's folder, and the uninstaller.
+    std::map<std::string, std::string> expected = Tree(win::UnpackedZip());
+    const std::map<std::string, std::string> tree = Tree(installed);
+    ASSERT_EQ(tree.count("uninstall.exe"), 1u);
+    expected["uninstall.exe"] = tree.at("uninstall.exe");
+    EXPECT_TRUE(tree == expected) << "the installed folder is not the zip's";
+    uintmax_t bytes = 0;
+    for (const auto& file : tree) bytes += file.second.size();
+    const unsigned long size = std::strtoul(value("EstimatedSize").substr(6).c_str(), nullptr, 16);
+    EXPECT_NEAR(static_cast<double>(size), static_cast<double>(bytes) / 1024, bytes / 1024 * 0.05 + 4)
+        << "EstimatedSize " << value("EstimatedSize") << " KiB, installed " << bytes << " bytes";
+
+    // The Start menu: the game, started in bin\, and its screenshots.
+    const std::string menu =
+        prefix.UserDir() + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/" V3_PRODUCT_NAME;
+    const win::ShellLink game = win::ReadShellLink(menu + "/" V3_PRODUCT_NAME ".lnk");
+    ASSERT_TRUE(game.ok) << game.error;
+    EXPECT_EQ(Lower(game.target), Lower(location + "\\bin\\vantora3.exe"));
+    EXPECT_EQ(Lower(game.workingDirectory), Lower(location + "\\bin"));
+    const win::ShellLink shots = win::ReadShellLink(menu + "/" V3_PRODUCT_NAME " screenshots.lnk");
+    ASSERT_TRUE(shots.ok) << shots.error;
+    EXPECT_EQ(Lower(shots.target), Lower(location + "\\" V3_SCREENSHOT_FOLDER));
+
+    // The game, started as the shortcut starts it, reaches its start screen
+    // (its log's start-up and frames), takes a screenshot and ends with 0.
+    e2e::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.Ok());
+    {
+        std::vector<std::string> env = prefix.Env();
+        env.insert(env.end(), {"DISPLAY=" + xvfb.Display(), "PULSE_SERVER=unix:" + prefix.Dir() + "/no-sound-server"});
+        const pid_t start =
+            e2e::Spawn({win::WineLoader(), "start", "/wait", "/unix", menu + "/" V3_PRODUCT_NAME ".lnk"}, env);
+        const std::string logFile = installed + "/" V3_LOG_FOLDER "/log.txt";
+        const bool frames = e2e::WaitUntil(
+            [&] {
+                int count = 0;
+                for (const std::string& line : win::CrlfLines(e2e::ReadFile(logFile))) count += line == "Scene ended";
+                return count >= 20;
+            },
+            60000);
+        if (!frames) e2e::WaitForExit(start, 0);
+        ASSERT_TRUE(frames) << "the shortcut did not start the game: " << e2e::ReadFile(logFile);
+        const std::vector<std::string> log = win::CrlfLines(e2e::ReadFile(logFile));
+        ASSERT_GT(log.size(), 8u);
+        EXPECT_EQ(log[0], "Init Direct3D: TRUE");
+        EXPECT_EQ(log[7], "Spiel Initialisiert");
+        ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"key", "F1"}));
+        ASSERT_TRUE(e2e::WaitUntil([&] { return !win::NewestScreenshot(installed + "/" V3_SCREENSHOT_FOLDER).empty(); },
+                                   10000));
+        ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"key", "Escape"}));
+        EXPECT_EQ(e2e::WaitForExit(start, 15000), 0);
+        prefix.WaitForServer(30000);
+    }
+
+    // The player's uninstall, from the list of installed apps: its question
+    // about the screenshots answered with Return keeps them, and nothing
+    // else is left.
+    const std::string kept = fs::relative(installed, prefix.Dir()).generic_string();
+    auto expectOnlyTheScreenshotLeft = [&] {
+        std::set<std::string> left;
+        for (const auto& file : Tree(installed)) left.insert(file.first);
+        EXPECT_EQ(left, (std::set<std::string>{V3_SCREENSHOT_FOLDER "/", V3_SCREENSHOT_FOLDER "/screen0.bmp"}));
+        EXPECT_FALSE(fs::exists(menu)) << menu;
+        ExpectPrefixAsBefore(
+            before, {kept + "/", kept + "/" V3_SCREENSHOT_FOLDER "/", kept + "/" V3_SCREENSHOT_FOLDER "/screen0.bmp"});
+    };
+    ASSERT_NO_FATAL_FAILURE(UninstallAsAPlayer(xvfb.Display(), menu));
+    expectOnlyTheScreenshotLeft();
+
+    // Installed again over the kept screenshot: the silent uninstall keeps it too.
+    ASSERT_EQ(Install(), 0);
+    ASSERT_EQ(Uninstall(), 0);
+    expectOnlyTheScreenshotLeft();
+
+    // Installed again (over the kept screenshots) and uninstalled with the
+    // screenshots: as before the first install.
+    ASSERT_EQ(Install(), 0);
+    EXPECT_TRUE(fs::exists(installed + "/" V3_SCREENSHOT_FOLDER "/screen0.bmp"));
+    ASSERT_EQ(Uninstall("/REMOVESCREENSHOTS"), 0);
+    EXPECT_FALSE(fs::exists(installed)) << installed;
+    ExpectPrefixAsBefore(before, {});
+    const std::set<std::string> keysAfter = win::ReadRegistry(prefix.UserRegistry()).keys;
+    for (const std::string& key : keysAfter) {
+        if (keysBefore.count(key) != 0) continue;
+        // Wine's debugger keeps its settings once it has run: something crashed.
+        EXPECT_NE(key, "Software\\Wine\\WineDbg") << "a program crashed under Wine (its debugger ran)";
+        if (key != "Software\\Wine\\WineDbg") ADD_FAILURE() << "registry key left behind: " << key;
+    }
+}
+
+}  // namespace
