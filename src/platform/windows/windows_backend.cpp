@@ -63,6 +63,10 @@ public:
         if (window_ == nullptr) return;
         // What presents into the window goes first.
         DropPicture();
+        // The sound goes with the window: the game makes none after it, and
+        // XAudio2's thread must not be playing still when the process ends
+        // (Wine's XAudio2 then crashes now and then on the way out).
+        sound_.Close();
         window_.reset();
         HoldSystemAwake(false);
         paused_ = false;
