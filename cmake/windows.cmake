@@ -65,7 +65,6 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/src/app/windows_main.cpp AND TARGET v3_platform_
   add_dependencies(vantora3 art sounds)
 endif()
 
-
 if(V3_BUILD_TESTS)
   enable_testing()
   add_subdirectory(tests)
