@@ -1,10 +1,12 @@
 // A private run directory laid out as the build's own: bin/, the folders
 // the game writes (empty), and the folders the build made (the art and the
 // sounds) linked to the build's: by a directory link on Linux; on Windows,
-// where making one takes a privilege, as copies whose files are hard links
-// (plain copies across drives). The layout is written once, in the root
-// CMakeLists.txt, and reaches the tests as V3_DATA_FOLDERS and
-// V3_OUTPUT_FOLDERS (space-separated), beside V3_RUN_DIR.
+// where making one takes a privilege, as copies. (Not as hard links:
+// Windows shares a file's access among all its links, so one test deleting
+// its run directory would keep another from opening the same image.) The
+// layout is written once, in the root CMakeLists.txt, and reaches the tests
+// as V3_DATA_FOLDERS and V3_OUTPUT_FOLDERS (space-separated), beside
+// V3_RUN_DIR.
 #pragma once
 
 #include <filesystem>
@@ -34,10 +36,7 @@ inline void Make(const std::string& root) {
     for (const std::string& folder : DataFolders()) {
         const std::string built = std::string(V3_RUN_DIR) + "/" + folder;
 #ifdef _WIN32
-        std::error_code error;
-        fs::copy(built, root + "/" + folder, fs::copy_options::recursive | fs::copy_options::create_hard_links, error);
-        if (error)
-            fs::copy(built, root + "/" + folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::copy(built, root + "/" + folder, fs::copy_options::recursive);
 #else
         fs::create_directory_symlink(built, root + "/" + folder);
 #endif

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 class InitGameTest : public AppFixture {
 protected:
     // Replaces the linked art with a private copy the test may break (the
-    // link goes, not what it links to; on Windows a copy of hard links goes).
+    // link goes, not what it links to; on Windows the copy goes).
     void CopyArt() {
         fs::remove_all(root + "/GFX");
         fs::copy(std::string(V3_RUN_DIR) + "/GFX", root + "/GFX", fs::copy_options::recursive);
