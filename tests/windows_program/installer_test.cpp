@@ -213,9 +213,14 @@ TEST_F(Installer, RoundTripStartsTheGameFromItsShortcutAndLeavesNothingBehind) {
     ASSERT_TRUE(game.ok) << game.error;
     EXPECT_EQ(Lower(game.target), Lower(location + "\\bin\\vantora3.exe"));
     EXPECT_EQ(Lower(game.workingDirectory), Lower(location + "\\bin"));
-    const win::ShellLink shots = win::ReadShellLink(menu + "/" V3_PRODUCT_NAME " screenshots.lnk");
-    ASSERT_TRUE(shots.ok) << shots.error;
-    EXPECT_EQ(Lower(shots.target), Lower(location + "\\" V3_SCREENSHOT_FOLDER));
+    // The other shortcuts are named in the installer's language: found by
+    // where they point.
+    bool screenshotsLink = false;
+    for (const auto& entry : fs::directory_iterator(menu)) {
+        const win::ShellLink link = win::ReadShellLink(entry.path().string());
+        screenshotsLink = screenshotsLink || Lower(link.target) == Lower(location + "\\" V3_SCREENSHOT_FOLDER);
+    }
+    EXPECT_TRUE(screenshotsLink) << "no shortcut to the screenshots";
 
     // The game, started as the shortcut starts it, reaches its start screen
     // (its log's start-up and frames), takes a screenshot and ends with 0.

@@ -11,7 +11,10 @@
 // one (full screen is a borderless window, no display mode changes); a
 // device lost (a locked screen, a driver update) shows nothing until it can
 // be reset; a new window size resets the device at the next present; the
-// device stays on the adapter of the monitor the window started on.
+// device stays on the adapter of the monitor the window started on. Where a
+// driver draws on the CPU without saying so (Wine on Mesa's llvmpipe), each
+// frame at 1920x1080 costs some 50 ms of CPU: GDI (d3d9.dll left out) is
+// several times cheaper there.
 #include "platform/windows/native_d3d9_picture.h"
 
 #include <windows.h>

@@ -17,13 +17,12 @@ namespace platform {
 namespace {
 
 constexpr wchar_t kClassName[] = L"Vantora3";
-// The program's icon in its resources (packaging/windows), as the resource
-// compiler numbers the first one.
-constexpr WORD kIconResource = 1;
 constexpr UINT kDefaultDpi = USER_DEFAULT_SCREEN_DPI;
 // The system's arrow cursor and application icon (IDC_ARROW, IDI_APPLICATION).
 constexpr WORD kArrowCursor = 32512;
 constexpr WORD kApplicationIcon = 32512;
+// The resource type of an icon with its sizes (RT_GROUP_ICON).
+constexpr WORD kIconGroupType = 14;
 // A window's own DPI and the frame around an inside at that DPI, where the
 // system has them (Windows 10 1607 and later).
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
@@ -77,6 +76,21 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+BOOL CALLBACK KeepFirstName(HMODULE module, LPCWSTR /*type*/, LPWSTR name, LONG_PTR found) {
+    // The icon itself, by its name (a number or a string) while the module
+    // lies loaded: the first one, the one Explorer shows for the program.
+    *reinterpret_cast<HICON*>(found) = LoadIconW(module, name);
+    return FALSE;
+}
+
+// The program's own icon: the first in its resources, whatever its name;
+// the system's application icon where it has none.
+HICON ProgramIcon(HINSTANCE instance) {
+    HICON icon = nullptr;
+    EnumResourceNamesW(instance, MAKEINTRESOURCEW(kIconGroupType), KeepFirstName, reinterpret_cast<LONG_PTR>(&icon));
+    return icon != nullptr ? icon : LoadIconW(nullptr, MAKEINTRESOURCEW(kApplicationIcon));
+}
+
 bool RegisterWindowClass(HINSTANCE instance, std::string* why) {
     static bool registered = false;
     if (registered) return true;
@@ -87,8 +101,7 @@ bool RegisterWindowClass(HINSTANCE instance, std::string* why) {
     windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
     windowClass.lpfnWndProc = WindowProcedure;
     windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
-    if (windowClass.hIcon == nullptr) windowClass.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(kApplicationIcon));
+    windowClass.hIcon = ProgramIcon(instance);
     windowClass.hIconSm = windowClass.hIcon;
     // The arrow over the frame and title bar of the windowed mode; over the
     // inside the game's wish decides (WM_SETCURSOR).
