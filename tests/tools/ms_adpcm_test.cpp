@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -113,7 +114,8 @@ TEST(MsAdpcm, TheSameSamplesGiveTheSameBytes) {
 }
 
 TEST(MsAdpcm, RefusesWhatIsNoWholeNumberOfBlocksXAudio2Takes) {
-    const std::vector<int16_t> samples(1000, 0);
+    // As many samples as the longest case takes.
+    const std::vector<int16_t> samples(1024, 0);
     struct Refusal {
         size_t count;
         int blockSamples;
@@ -121,7 +123,7 @@ TEST(MsAdpcm, RefusesWhatIsNoWholeNumberOfBlocksXAudio2Takes) {
     for (const Refusal r :
          {Refusal{999, 333}, Refusal{1000, 30}, Refusal{1024, 1024}, Refusal{1000, 300}, Refusal{0, 500}}) {
         std::string error;
-        const std::vector<int16_t> input(samples.begin(), samples.begin() + static_cast<long>(r.count));
+        const std::vector<int16_t> input(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(r.count));
         EXPECT_TRUE(sfxgen::EncodeMsAdpcm(input, r.blockSamples, &error).empty()) << r.count << "/" << r.blockSamples;
         EXPECT_FALSE(error.empty());
     }
