@@ -267,7 +267,11 @@ TEST_F(WindowsGame, PlayMovesHealthAndScorePausesWithTheFocusAndPResumes) {
     }
     std::printf("paused screen: %d of %d pixels the screenshot's, dimmed\n", dimmed, kWidth * kHeight);
     EXPECT_GT(dimmed, kWidth * kHeight * 95 / 100);
-    EXPECT_EQ(HealthShown([&](int x, int y) { return shot.At(x, y); }), health) << "not the frame shown last";
+    // The bar the paused screen shows is the screenshot's, column for column
+    // (the health read during play may have changed while P resumed it).
+    int barDimmed = 0;
+    for (int x = 1; x <= 200; ++x) barDimmed += isHalf(paused.At(x, 752), shot.At(x, 752));
+    EXPECT_EQ(barDimmed, 200) << "not the frame shown last";
 
     ASSERT_TRUE(Key("p"));
     EXPECT_TRUE(log.WaitForGrowth(5000));
