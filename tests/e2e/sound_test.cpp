@@ -22,6 +22,42 @@ namespace fs = std::filesystem;
 
 constexpr int kRate = e2e::PulseServer::kRate;
 
+// Where a moment falls in the recording. The null sink plays in real time,
+// but parec's file grows late on a loaded machine (the recorder waits for
+// the CPU), so its size at a moment is only a lower bound of the moment's
+// place: the place is the clock's run since the start plus the offset of
+// the reading that kept up best.
+class RecordingClock {
+public:
+    explicit RecordingClock(const e2e::PulseServer& pulse) : pulse_(pulse), start_(std::chrono::steady_clock::now()) {
+        Read();
+    }
+    // The recording's sample for this moment.
+    size_t Now() {
+        Read();
+        return static_cast<size_t>(std::max(0.0, Seconds() * kRate + offset_));
+    }
+    // Waits until the recording holds every sample before `sample`.
+    bool WaitUntilRecorded(size_t sample, int timeoutMs) {
+        return e2e::WaitUntil(
+            [&] {
+                Read();
+                return pulse_.RecordedSamples() >= sample;
+            },
+            timeoutMs);
+    }
+
+private:
+    double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+    void Read() {
+        const double now = Seconds() * kRate;
+        offset_ = std::max(offset_, static_cast<double>(pulse_.RecordedSamples()) - now);
+    }
+    const e2e::PulseServer& pulse_;
+    const std::chrono::steady_clock::time_point start_;
+    double offset_ = -1e12;
+};
+
 // The game on an X display, with more environment entries.
 std::vector<std::string> OnDisplay(const std::string& display, const std::vector<std::string>& more) {
     std::vector<std::string> env = {"DISPLAY=" + display, "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER"};
@@ -38,32 +74,64 @@ TEST(Sound, HeldSpaceIsHeardAboutThreeTimesASecondAndMSilencesItAll) {
     e2e::RunDirectory dir;
     e2e::Game game(dir, OnDisplay(xvfb.Display(), pulse.ClientEnvironment()));
     ASSERT_TRUE(game.WaitForFrames(20, 30000)) << game.Stderr();
+    // Every window below is measured on the recording's own clock, which a
+    // loaded machine does not stretch (the web tests beside it once made
+    // the file's size lag the sound by more than these margins).
+    RecordingClock clock(pulse);
 
     // The start screen plays the music.
-    const size_t startScreen = pulse.RecordedSamples();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const size_t startScreen = clock.Now();
+    ASSERT_TRUE(clock.WaitUntilRecorded(startScreen + kRate, 10000)) << pulse.Log();
     EXPECT_GT(e2e::Loudest(pulse.Recording(), startScreen, startScreen + kRate), 0.05f)
         << "no music on the start screen";
 
     ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"key", "space"}));
     ASSERT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("HUD gezeichnet") > 0; }, 10000));
     ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keydown", "space"}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const size_t firing = pulse.RecordedSamples();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    const size_t fired = pulse.RecordedSamples();
+    // The game fires every third of the frames it drew in its last second:
+    // three seconds show three shots a second only while its frame rate
+    // holds (on a busy machine it rises and falls, and the shots with it, as
+    // the game means). So three seconds are taken where the frames of each
+    // second, and of the one before, differ by at most a tenth (within what
+    // the checks below allow).
+    size_t firing = 0;
+    std::string frameRates;
+    bool steady = false;
+    for (int window = 0; window < 4 && !steady; ++window) {
+        std::vector<int> perSecond;
+        int frames = game.CountLogLines("Scene ended");
+        for (int second = 0; second < 4; ++second) {
+            if (second == 1) firing = clock.Now();
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const int now = game.CountLogLines("Scene ended");
+            perSecond.push_back(now - frames);
+            frames = now;
+        }
+        const auto [fewest, most] = std::minmax_element(perSecond.begin(), perSecond.end());
+        steady = *most - *fewest <= std::max(2, *most / 10);
+        for (const int count : perSecond) frameRates += std::to_string(count) + " ";
+        frameRates += "| ";
+    }
+    ASSERT_TRUE(steady) << "the machine was too busy for a steady frame rate; frames a second: " << frameRates;
+    const size_t fired = firing + 3 * kRate;
+    ASSERT_TRUE(clock.WaitUntilRecorded(fired, 10000)) << pulse.Log();
 
+    // M counts from the frame that read it: two frames after the key, it
+    // was read (a loaded machine may take a while to hand the key over).
+    const size_t beforeM = clock.Now();
+    const int framesBeforeM = game.CountLogLines("Scene ended");
     ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"key", "m"}));
-    const size_t muted = pulse.RecordedSamples();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    const size_t end = pulse.RecordedSamples();
+    ASSERT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("Scene ended") >= framesBeforeM + 2; }, 10000));
+    const size_t muted = clock.Now();
+    const size_t end = muted + kRate * 5 / 2;
+    ASSERT_TRUE(clock.WaitUntilRecorded(end, 10000)) << pulse.Log();
     ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keyup", "space", "key", "Escape"}));
     EXPECT_EQ(game.WaitForExit(15000), 0) << game.Stderr();
 
     const std::vector<float> recording = pulse.Recording();
     const std::vector<size_t> shots = e2e::FindShots(recording, kRate, firing, fired);
     // Three seconds at about three shots a second.
-    EXPECT_GE(shots.size(), 8u) << game.Stderr();
+    EXPECT_GE(shots.size(), 8u) << game.Stderr() << "; frames a second: " << frameRates;
     EXPECT_LE(shots.size(), 10u);
     // Evenly, as the game fires: the middle gap a third of a second (single
     // gaps vary with a loaded machine's frame rate and the mixer's buffer).
@@ -71,11 +139,10 @@ TEST(Sound, HeldSpaceIsHeardAboutThreeTimesASecondAndMSilencesItAll) {
     for (size_t i = 1; i < shots.size(); ++i) gaps.push_back(static_cast<double>(shots[i] - shots[i - 1]) / kRate);
     std::sort(gaps.begin(), gaps.end());
     ASSERT_FALSE(gaps.empty());
-    EXPECT_NEAR(gaps[gaps.size() / 2], 1.0 / 3.0, 0.05);
+    EXPECT_NEAR(gaps[gaps.size() / 2], 1.0 / 3.0, 0.05) << "frames a second: " << frameRates;
     // Half a second after M, nothing at all, though Space is still held.
-    EXPECT_GT(e2e::Loudest(recording, muted - kRate / 2, muted), 0.05f);
+    EXPECT_GT(e2e::Loudest(recording, beforeM - kRate / 2, beforeM), 0.05f);
     EXPECT_LT(e2e::Loudest(recording, muted + kRate / 2, end), 1.0f / 1000) << "still heard after M";
-    EXPECT_GT(end, muted + kRate * 2);
 }
 
 TEST(Sound, WithoutAServerTheGamePlaysSilentlyAndSaysWhyOnce) {
