@@ -6,7 +6,9 @@
 #     in package/Vantora3/ (the target windows_package_files);
 #   - the portable zip of that folder and the per-user installer (makensis),
 #     both built with the program (the targets windows_zip and
-#     windows_installer).
+#     windows_installer); the installer names each file of the folder
+#     (installer_files.nsh, written by installer_files.cmake as the folder
+#     is laid out), so that it touches nothing else where it is installed.
 # The tests that check them run on the build machine (tests/windows_program/).
 
 include(${PROJECT_SOURCE_DIR}/packaging/identity.cmake)
@@ -55,6 +57,7 @@ configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${V3_WINDOWS_OUT}/LICENSE.txt @ONLY
 # information, the pictures and sounds without the build's stamps, empty
 # folders for the log and the screenshots, the README and the licence.
 set(V3_WINDOWS_STAGE_STAMP ${V3_WINDOWS_PACKAGE_DIR}/.staged)
+set(V3_WINDOWS_INSTALLER_FILES ${V3_WINDOWS_OUT}/installer_files.nsh)
 set(v3_stage_commands COMMAND ${CMAKE_COMMAND} -E rm -rf ${V3_WINDOWS_STAGE} COMMAND ${CMAKE_COMMAND} -E make_directory
                       ${V3_WINDOWS_STAGE}/bin)
 foreach(folder ${V3_DATA_FOLDERS})
@@ -69,9 +72,11 @@ add_custom_command(
   ${v3_stage_commands}
   COMMAND ${CMAKE_STRIP} --strip-all -o ${V3_WINDOWS_STAGE}/bin/vantora3.exe $<TARGET_FILE:vantora3>
   COMMAND ${CMAKE_COMMAND} -E copy ${V3_WINDOWS_OUT}/README.txt ${V3_WINDOWS_OUT}/LICENSE.txt ${V3_WINDOWS_STAGE}
+  COMMAND ${CMAKE_COMMAND} -DSTAGE=${V3_WINDOWS_STAGE} -DOUT=${V3_WINDOWS_INSTALLER_FILES} -P
+          ${CMAKE_CURRENT_LIST_DIR}/installer_files.cmake
   COMMAND ${CMAKE_COMMAND} -E touch ${V3_WINDOWS_STAGE_STAMP}
   DEPENDS vantora3 ${V3_RUN_DIR}/${V3_ART_FOLDER}/.generated ${V3_RUN_DIR}/${V3_SOUND_FOLDER}/.generated
-          ${V3_WINDOWS_OUT}/README.txt ${V3_WINDOWS_OUT}/LICENSE.txt
+          ${V3_WINDOWS_OUT}/README.txt ${V3_WINDOWS_OUT}/LICENSE.txt ${CMAKE_CURRENT_LIST_DIR}/installer_files.cmake
   COMMENT "Laying out the Windows package's folder ${V3_WINDOWS_STAGE}")
 add_custom_target(windows_package_files DEPENDS ${V3_WINDOWS_STAGE_STAMP})
 

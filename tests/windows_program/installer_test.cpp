@@ -5,7 +5,9 @@
 // names, with its pages or silent, which removes everything the installer
 // brought but the player's screenshots (kept by the question's default,
 // and by the silent uninstall unless told to remove them too); then nothing
-// of the game is left.
+// of the game is left. And the same into a folder of the player's that
+// holds other things (a silent install with /D=): install, play, upgrade and
+// uninstall touch only the game's own files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +50,13 @@ std::map<std::string, std::string> Tree(const std::string& root) {
         }
     }
     return tree;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size()) << path;
+    std::fclose(file);
 }
 
 // The names of every file and folder of a prefix but the registry's own
@@ -98,8 +107,11 @@ protected:
         ASSERT_FALSE(user.empty());
     }
 
-    int Install() const {
-        const int code = prefix.Run({win::Setting("V3_WINDOWS_INSTALLER"), "/S"}, {}, 120000);
+    // A silent install, into the given Windows folder (/D=) when there is one.
+    int Install(const std::string& folder = "") const {
+        std::vector<std::string> argv = {win::Setting("V3_WINDOWS_INSTALLER"), "/S"};
+        if (!folder.empty()) argv.push_back("/D=" + folder);
+        const int code = prefix.Run(argv, {}, 120000);
         prefix.WaitForServer(60000);
         return code;
     }
@@ -144,6 +156,37 @@ protected:
         prefix.WaitForServer(60000);
     }
 
+    // Starts the game as the shortcut starts it, on the display: it reaches
+    // its start screen (its log's start-up and frames), takes a screenshot
+    // and ends with 0.
+    void PlayOnce(const std::string& display, const std::string& link, const std::string& installed) const {
+        std::vector<std::string> env = prefix.Env();
+        env.insert(env.end(), {"DISPLAY=" + display, "PULSE_SERVER=unix:" + prefix.Dir() + "/no-sound-server"});
+        const pid_t start = e2e::Spawn({win::WineLoader(), "start", "/wait", "/unix", link}, env);
+        const std::string logFile = installed + "/" V3_LOG_FOLDER "/log.txt";
+        const bool frames = e2e::WaitUntil(
+            [&] {
+                int count = 0;
+                for (const std::string& line : win::CrlfLines(e2e::ReadFile(logFile))) count += line == "Scene ended";
+                return count >= 20;
+            },
+            60000);
+        if (!frames) e2e::WaitForExit(start, 0);
+        ASSERT_TRUE(frames) << "the shortcut did not start the game: " << e2e::ReadFile(logFile);
+        const std::vector<std::string> log = win::CrlfLines(e2e::ReadFile(logFile));
+        ASSERT_GT(log.size(), 8u);
+        EXPECT_EQ(log[0], "Init Direct3D: TRUE");
+        EXPECT_EQ(log[7], "Spiel Initialisiert");
+        const bool keys =
+            e2e::XdoTool(display, {"key", "F1"}) &&
+            e2e::WaitUntil([&] { return !win::NewestScreenshot(installed + "/" V3_SCREENSHOT_FOLDER).empty(); },
+                           10000) &&
+            e2e::XdoTool(display, {"key", "Escape"});
+        EXPECT_TRUE(keys) << "no screenshot";
+        EXPECT_EQ(e2e::WaitForExit(start, keys ? 15000 : 0), 0);
+        prefix.WaitForServer(30000);
+    }
+
     // Names in the prefix now and not before, and names gone.
     void ExpectPrefixAsBefore(const std::set<std::string>& before, const std::set<std::string>& allowedMore) const {
         const std::set<std::string> after = PrefixNames(prefix.Dir());
@@ -152,8 +195,9 @@ protected:
                 ADD_FAILURE() << "left behind: " << name;
             }
         }
+        // (The uninstaller's copies of itself come and go.)
         for (const std::string& name : before) {
-            if (after.count(name) == 0) ADD_FAILURE() << "removed: " << name;
+            if (after.count(name) == 0 && !IsAllowedLeftover(name, user)) ADD_FAILURE() << "removed: " << name;
         }
         // Nothing in the registry names the game any more.
         for (const std::string& file : {prefix.UserRegistry(), prefix.SystemRegistry()}) {
@@ -222,36 +266,10 @@ TEST_F(Installer, RoundTripStartsTheGameFromItsShortcutAndLeavesNothingBehind) {
     }
     EXPECT_TRUE(screenshotsLink) << "no shortcut to the screenshots";
 
-    // The game, started as the shortcut starts it, reaches its start screen
-    // (its log's start-up and frames), takes a screenshot and ends with 0.
+    // The game, started as the shortcut starts it.
     e2e::Xvfb xvfb;
     ASSERT_TRUE(xvfb.Ok());
-    {
-        std::vector<std::string> env = prefix.Env();
-        env.insert(env.end(), {"DISPLAY=" + xvfb.Display(), "PULSE_SERVER=unix:" + prefix.Dir() + "/no-sound-server"});
-        const pid_t start =
-            e2e::Spawn({win::WineLoader(), "start", "/wait", "/unix", menu + "/" V3_PRODUCT_NAME ".lnk"}, env);
-        const std::string logFile = installed + "/" V3_LOG_FOLDER "/log.txt";
-        const bool frames = e2e::WaitUntil(
-            [&] {
-                int count = 0;
-                for (const std::string& line : win::CrlfLines(e2e::ReadFile(logFile))) count += line == "Scene ended";
-                return count >= 20;
-            },
-            60000);
-        if (!frames) e2e::WaitForExit(start, 0);
-        ASSERT_TRUE(frames) << "the shortcut did not start the game: " << e2e::ReadFile(logFile);
-        const std::vector<std::string> log = win::CrlfLines(e2e::ReadFile(logFile));
-        ASSERT_GT(log.size(), 8u);
-        EXPECT_EQ(log[0], "Init Direct3D: TRUE");
-        EXPECT_EQ(log[7], "Spiel Initialisiert");
-        ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"key", "F1"}));
-        ASSERT_TRUE(e2e::WaitUntil([&] { return !win::NewestScreenshot(installed + "/" V3_SCREENSHOT_FOLDER).empty(); },
-                                   10000));
-        ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"key", "Escape"}));
-        EXPECT_EQ(e2e::WaitForExit(start, 15000), 0);
-        prefix.WaitForServer(30000);
-    }
+    ASSERT_NO_FATAL_FAILURE(PlayOnce(xvfb.Display(), menu + "/" V3_PRODUCT_NAME ".lnk", installed));
 
     // The player's uninstall, from the list of installed apps: its question
     // about the screenshots answered with Return keeps them, and nothing
@@ -287,6 +305,97 @@ TEST_F(Installer, RoundTripStartsTheGameFromItsShortcutAndLeavesNothingBehind) {
         EXPECT_NE(key, "Software\\Wine\\WineDbg") << "a program crashed under Wine (its debugger ran)";
         if (key != "Software\\Wine\\WineDbg") ADD_FAILURE() << "registry key left behind: " << key;
     }
+}
+
+TEST_F(Installer, IntoAFolderWithOtherFilesTouchesOnlyItsOwnThroughPlayUpgradeAndUninstall) {
+    ASSERT_TRUE(prefix.WaitForServer(60000));
+    // A folder of the player's, with another program's files in folders of
+    // the game's names, notes of the player's, and another picture among
+    // the screenshots.
+    const std::string windowsFolder = "C:\\Games";
+    const std::string installed = prefix.UnixPath(windowsFolder);
+    ASSERT_EQ(installed, prefix.Dir() + "/drive_c/Games");
+    const std::map<std::string, std::string> foreignFiles = {
+        {"bin/tool.exe", "MZ another program's tool"},
+        {"GFX/other.png", "\x89PNG\r\n\x1a\nanother picture"},
+        {V3_LOG_FOLDER "/other.txt", "another program's log\r\n"},
+        {V3_SCREENSHOT_FOLDER "/holiday.bmp", "BM a picture of the player's own"},
+        {"notes.txt", "the player's notes\r\n"},
+    };
+    for (const auto& file : foreignFiles) {
+        fs::create_directories(fs::path(installed + "/" + file.first).parent_path());
+        WriteFile(installed + "/" + file.first, file.second);
+    }
+    const std::map<std::string, std::string> foreign = Tree(installed);
+    ASSERT_EQ(foreign.size(), foreignFiles.size() + 4);
+    const std::set<std::string> before = PrefixNames(prefix.Dir());
+    const std::string menu =
+        prefix.UserDir() + "/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/" V3_PRODUCT_NAME;
+    e2e::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.Ok());
+
+    // The folder after an install: the player's files as they were, and the
+    // zip's folder with the uninstaller (and the names given).
+    auto expectInstalled = [&](const std::set<std::string>& kept) {
+        const std::map<std::string, std::string> tree = Tree(installed);
+        std::map<std::string, std::string> expected = Tree(win::UnpackedZip());
+        expected.insert(foreign.begin(), foreign.end());
+        ASSERT_EQ(tree.count("uninstall.exe"), 1u);
+        expected["uninstall.exe"] = tree.at("uninstall.exe");
+        for (const auto& file : expected) {
+            EXPECT_TRUE(tree.count(file.first) != 0 && tree.at(file.first) == file.second)
+                << file.first << (tree.count(file.first) != 0 ? " changed" : " missing");
+        }
+        for (const auto& file : tree) {
+            EXPECT_TRUE(expected.count(file.first) != 0 || kept.count(file.first) != 0) << "more: " << file.first;
+        }
+    };
+    // And after an uninstall: the player's files byte for byte and no more
+    // (but the names given), nothing of the game's anywhere else.
+    auto expectUninstalled = [&](const std::set<std::string>& kept) {
+        const std::map<std::string, std::string> tree = Tree(installed);
+        for (const auto& file : foreign) {
+            EXPECT_TRUE(tree.count(file.first) != 0 && tree.at(file.first) == file.second)
+                << file.first << (tree.count(file.first) != 0 ? " changed" : " removed");
+        }
+        std::set<std::string> allowed;
+        for (const auto& file : tree) {
+            if (foreign.count(file.first) != 0) continue;
+            if (kept.count(file.first) != 0) {
+                allowed.insert(fs::relative(installed + "/" + file.first, prefix.Dir()).generic_string());
+            } else {
+                ADD_FAILURE() << "left behind: " << file.first;
+            }
+        }
+        EXPECT_FALSE(fs::exists(menu)) << menu;
+        ExpectPrefixAsBefore(before, allowed);
+    };
+
+    // Installed, played once (a log and a screenshot of the game's), and
+    // uninstalled: the screenshot kept, as the silent uninstall does.
+    ASSERT_EQ(Install(windowsFolder), 0);
+    ASSERT_NO_FATAL_FAILURE(expectInstalled({}));
+    EXPECT_EQ(prefix.UnixPath(win::ReadRegistry(prefix.UserRegistry()).values[kUninstallKey]["InstallLocation"]),
+              installed);
+    ASSERT_NO_FATAL_FAILURE(PlayOnce(xvfb.Display(), menu + "/" V3_PRODUCT_NAME ".lnk", installed));
+    ASSERT_TRUE(fs::exists(installed + "/" V3_LOG_FOLDER "/log.txt"));
+    ASSERT_EQ(Uninstall(), 0);
+    expectUninstalled({V3_SCREENSHOT_FOLDER "/screen0.bmp"});
+
+    // Installed, an older version's file in place of one of the game's, and
+    // installed again over it (an upgrade): the game's files are the new
+    // ones, the player's as they were. Played, and uninstalled with the
+    // screenshots: only the player's files are left.
+    ASSERT_EQ(Install(windowsFolder), 0);
+    WriteFile(installed + "/README.txt", "an older version's README\r\n");
+    ASSERT_EQ(Install(windowsFolder), 0);
+    ASSERT_NO_FATAL_FAILURE(expectInstalled({V3_SCREENSHOT_FOLDER "/screen0.bmp"}));
+    ASSERT_NO_FATAL_FAILURE(PlayOnce(xvfb.Display(), menu + "/" V3_PRODUCT_NAME ".lnk", installed));
+    ASSERT_EQ(Uninstall("/REMOVESCREENSHOTS"), 0);
+    expectUninstalled({});
+
+    // The prefix as this test found it, for the next.
+    fs::remove_all(installed);
 }
 
 }  // namespace
