@@ -93,14 +93,19 @@ export async function measure(browser, base) {
     if (against) {
         const folder = path.join(path.resolve(against), "site");
         server = await startServer(folder);
-        sites.push({name: path.basename(path.resolve(against)), base: `http://127.0.0.1:${server.address().port}`, folder});
+        sites.push({
+            name: path.basename(path.resolve(against)),
+            base: `http://127.0.0.1:${server.address().port}`,
+            folder,
+        });
     }
     try {
         const rows = [];
         for (const view of viewports) {
             const results = sites.map(() => ({}));
             for (const rate of rates)
-                for (const [i, s] of sites.entries()) results[i][rate] = await reading(browser, s.base, view, rate, seconds);
+                for (const [i, s] of sites.entries())
+                    results[i][rate] = await reading(browser, s.base, view, rate, seconds);
             for (const [i, s] of sites.entries()) {
                 const r = results[i];
                 rows.push([

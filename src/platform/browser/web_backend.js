@@ -162,7 +162,8 @@ mergeInto(LibraryManager.library, {
         if (
             !shown.image ||
             shown.buffer !== HEAPU8.buffer ||
-            shown.address !== rgba || shown.image.width !== width ||
+            shown.address !== rgba ||
+            shown.image.width !== width ||
             shown.image.height !== height
         ) {
             shown.buffer = HEAPU8.buffer;

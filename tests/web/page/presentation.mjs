@@ -74,7 +74,8 @@ export const tests = {
         });
         await waitForLog(page, (l) => frames(l) >= 3, "the start screen");
         await page.evaluate(watchFrames);
-        const checked = () => page.evaluate(() => ({...window.TEST_checked, shares: window.TEST_checked.shares.length}));
+        const checked = () =>
+            page.evaluate(() => ({...window.TEST_checked, shares: window.TEST_checked.shares.length}));
         // Plays for ms with Space held, the ship going right, then left.
         const play = async (ms) => {
             await page.keyboard.down("Space");
@@ -102,7 +103,8 @@ export const tests = {
         await sleep(1000);
         await page.bringToFront();
         await other.close();
-        const paused = (await page.waitForSelector("#paused:not([hidden])", {timeout: 3000}).catch(() => null)) !== null;
+        const paused =
+            (await page.waitForSelector("#paused:not([hidden])", {timeout: 3000}).catch(() => null)) !== null;
         check(paused, "back from hidden, the game is paused");
         await page.keyboard.press("KeyP");
         await play(1000);

@@ -38,7 +38,10 @@ export const tests = {
             const r = c.getBoundingClientRect();
             return {w: c.width, h: c.height, cw: r.width * devicePixelRatio, ch: r.height * devicePixelRatio};
         });
-        check(canvas.w === 1024 && canvas.h === 768, `the canvas holds the frame at its size (${canvas.w}x${canvas.h})`);
+        check(
+            canvas.w === 1024 && canvas.h === 768,
+            `the canvas holds the frame at its size (${canvas.w}x${canvas.h})`,
+        );
         check(
             Math.abs(canvas.cw / canvas.ch - 4 / 3) < 0.01 &&
                 Math.abs(canvas.cw - Math.round(canvas.cw)) < 0.01 &&
