@@ -57,6 +57,19 @@ async function reading(browser, base, view, rate, seconds) {
     }
 }
 
+// A reading as above, tried once more where the browser refused the page
+// (Chromium now and then refuses a new page's target while a closed one
+// winds down).
+async function retried(browser, base, view, rate, seconds) {
+    try {
+        return await reading(browser, base, view, rate, seconds);
+    } catch (e) {
+        console.log(`(a reading failed and is taken again: ${String(e.message || e).split("\n")[0]})`);
+        await sleep(1000);
+        return reading(browser, base, view, rate, seconds);
+    }
+}
+
 // The time from navigation to the first frame shown, the middle one of three.
 async function startTime(browser, base) {
     const times = [];
@@ -87,17 +100,13 @@ function printRow(cells, widths) {
 // pages of browser.
 export async function measure(browser, base) {
     const seconds = Number(option("--seconds") || 5);
-    const sites = [{name: "this", base, folder: site}];
+    const sites = [{name: option("--build-web") || "build-web", base, folder: site}];
     const against = option("--against");
     let server = null;
     if (against) {
         const folder = path.join(path.resolve(against), "site");
         server = await startServer(folder);
-        sites.push({
-            name: path.basename(path.resolve(against)),
-            base: `http://127.0.0.1:${server.address().port}`,
-            folder,
-        });
+        sites.push({name: against, base: `http://127.0.0.1:${server.address().port}`, folder});
     }
     try {
         const rows = [];
@@ -105,7 +114,7 @@ export async function measure(browser, base) {
             const results = sites.map(() => ({}));
             for (const rate of rates)
                 for (const [i, s] of sites.entries())
-                    results[i][rate] = await reading(browser, s.base, view, rate, seconds);
+                    results[i][rate] = await retried(browser, s.base, view, rate, seconds);
             for (const [i, s] of sites.entries()) {
                 const r = results[i];
                 rows.push([
