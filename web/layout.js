@@ -58,11 +58,26 @@ function toggleFullScreen() {
     $("screen").focus();
 }
 
-// Lays the stage out now and whenever the window or full screen changes it;
+// Calls layout() when the device pixels to the CSS pixel change without a
+// resize (the window moved to another screen), and keeps watching.
+function watchPixelRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener(
+        "change",
+        () => {
+            layout();
+            watchPixelRatio();
+        },
+        {once: true},
+    );
+}
+
+// Lays the stage out now and whenever the window, its screen's pixel ratio
+// or full screen changes it;
 // wires the full-screen button and keys and the small screens' menu.
 export function startLayout() {
     window.addEventListener("resize", layout);
     document.addEventListener("fullscreenchange", layout);
+    watchPixelRatio();
     layout();
 
     // On a phone, full screen also turns the game to landscape where the

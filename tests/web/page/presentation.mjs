@@ -146,7 +146,7 @@ export const tests = {
         await page.close();
     },
 
-    async "at a whole-number factor the screen shows each frame pixel as a square, the picture beneath the pause sign"(
+    async "at a whole-number factor the screen shows each frame pixel as a square, smooth at others, beneath the pause sign"(
         browser,
         base,
     ) {
@@ -167,33 +167,35 @@ export const tests = {
             document.getElementById("paused").style.visibility = "hidden";
         });
         await sleep(300);
-        const shot = await page.screenshot({encoding: "base64"});
-        const result = await page.evaluate(async (png) => {
-            const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
-            const image = await createImageBitmap(new Blob([bytes], {type: "image/png"}));
-            const canvas = new OffscreenCanvas(image.width, image.height);
-            const context = canvas.getContext("2d");
-            context.drawImage(image, 0, 0);
-            const seen = context.getImageData(0, 0, image.width, image.height).data;
-            const screen = document.getElementById("screen");
-            const frame = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
-            const r = screen.getBoundingClientRect();
-            const left = Math.round(r.left * 2),
-                top = Math.round(r.top * 2);
-            let wrong = 0,
-                first = "";
-            for (let y = 0; y < 2 * screen.height && top + y < image.height; ++y) {
-                for (let x = 0; x < 2 * screen.width && left + x < image.width; ++x) {
-                    const s = 4 * ((top + y) * image.width + left + x),
-                        f = 4 * ((y >> 1) * screen.width + (x >> 1));
-                    if (seen[s] !== frame[f] || seen[s + 1] !== frame[f + 1] || seen[s + 2] !== frame[f + 2]) {
-                        if (wrong === 0) first = `${x},${y}: ${seen.slice(s, s + 3)} for ${frame.slice(f, f + 3)}`;
-                        wrong += 1;
+        const result = await page.evaluate(
+            async (png) => {
+                const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+                const image = await createImageBitmap(new Blob([bytes], {type: "image/png"}));
+                const canvas = new OffscreenCanvas(image.width, image.height);
+                const context = canvas.getContext("2d");
+                context.drawImage(image, 0, 0);
+                const seen = context.getImageData(0, 0, image.width, image.height).data;
+                const screen = document.getElementById("screen");
+                const frame = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
+                const r = screen.getBoundingClientRect();
+                const left = Math.round(r.left * 2),
+                    top = Math.round(r.top * 2);
+                let wrong = 0,
+                    first = "";
+                for (let y = 0; y < 2 * screen.height && top + y < image.height; ++y) {
+                    for (let x = 0; x < 2 * screen.width && left + x < image.width; ++x) {
+                        const s = 4 * ((top + y) * image.width + left + x),
+                            f = 4 * ((y >> 1) * screen.width + (x >> 1));
+                        if (seen[s] !== frame[f] || seen[s + 1] !== frame[f + 1] || seen[s + 2] !== frame[f + 2]) {
+                            if (wrong === 0) first = `${x},${y}: ${seen.slice(s, s + 3)} for ${frame.slice(f, f + 3)}`;
+                            wrong += 1;
+                        }
                     }
                 }
-            }
-            return {width: image.width, height: image.height, left, top, wrong, first};
-        }, shot);
+                return {width: image.width, height: image.height, left, top, wrong, first};
+            },
+            await page.screenshot({encoding: "base64"}),
+        );
         console.log(
             `    screenshot ${result.width}x${result.height}, the picture from ${result.left},${result.top}: ` +
                 `${result.wrong} device pixels differ from their frame pixel${result.first ? " (" + result.first + ")" : ""}`,
@@ -203,6 +205,57 @@ export const tests = {
             `the picture fills the full screen (${result.width}x${result.height} from ${result.left},${result.top})`,
         );
         check(result.wrong === 0, `each frame pixel is a 2x2 square of its own colour (${result.wrong} differ)`);
+
+        // At 1.5 device pixels to the CSS pixel the factor is 1.5: the
+        // picture is filtered, so along edges the screen shows colours that
+        // none of the four frame pixels nearest to a screen pixel has.
+        await page.setViewport({width: 1024, height: 768, deviceScaleFactor: 1.5});
+        await sleep(500);
+        const blended = await page.evaluate(
+            async (png) => {
+                const bytes = Uint8Array.from(atob(png), (c) => c.charCodeAt(0));
+                const image = await createImageBitmap(new Blob([bytes], {type: "image/png"}));
+                const canvas = new OffscreenCanvas(image.width, image.height);
+                const context = canvas.getContext("2d");
+                context.drawImage(image, 0, 0);
+                const seen = context.getImageData(0, 0, image.width, image.height).data;
+                const screen = document.getElementById("screen");
+                const frame = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
+                const r = screen.getBoundingClientRect();
+                const [left, top, width, height] = [r.left, r.top, r.width, r.height].map((v) => Math.round(v * 1.5));
+                const factor = width / screen.width;
+                let count = 0;
+                for (let y = 1; y < height - 1; ++y) {
+                    for (let x = 1; x < width - 1; ++x) {
+                        const s = 4 * ((top + y) * image.width + left + x);
+                        const fx = Math.floor((x + 0.5) / factor - 0.5),
+                            fy = Math.floor((y + 0.5) / factor - 0.5);
+                        let known = false;
+                        for (const [dx, dy] of [
+                            [0, 0],
+                            [1, 0],
+                            [0, 1],
+                            [1, 1],
+                        ]) {
+                            const f = 4 * ((fy + dy) * screen.width + fx + dx);
+                            if (seen[s] === frame[f] && seen[s + 1] === frame[f + 1] && seen[s + 2] === frame[f + 2])
+                                known = true;
+                        }
+                        if (!known) count += 1;
+                    }
+                }
+                return {factor, share: count / (width * height)};
+            },
+            await page.screenshot({encoding: "base64"}),
+        );
+        console.log(
+            `    at a factor of ${blended.factor.toFixed(3)}: ${(100 * blended.share).toFixed(2)}% of the picture's ` +
+                `pixels are blends of their frame pixels`,
+        );
+        check(
+            blended.share > 0.005,
+            `at a factor of 1.5 the picture is filtered (${(100 * blended.share).toFixed(2)}%)`,
+        );
         await page.close();
     },
 };
