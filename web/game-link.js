@@ -15,7 +15,7 @@
 export function createGameLink(testSettings = {}) {
     const link = {
         // Page -> game: what the page gives the game.
-        canvas: null, // the page's canvas each frame is drawn over, at its full size
+        canvas: null, // the page's canvas: the frames go into it at their own size, the page sizes it on the screen
         readTouch: null, // () -> the touch controls in a Gamepad's shape, read once a frame
         showMessage: null, // (caption, text) -> shows a message box the game raised
         showPaused: null, // (paused) -> shows (true) or takes down the pause sign over the picture
@@ -23,13 +23,14 @@ export function createGameLink(testSettings = {}) {
 
         // Game -> page: what the game tells the page.
         presentCount: 0, // frames the game has shown so far
-        frameCanvas: null, // the last frame shown, at the game's own size (1024x768)
+        frameCanvas: null, // the canvas holding the last frame shown, at the game's own size (1024x768)
 
         // Test pages only.
         TEST_drivenClock: false, // true: the game's counter advances one 60 Hz frame per frame shown
         TEST_milliseconds: 0, // with TEST_drivenClock: what timeGetTime answers
         TEST_captureFrame: 0, // the number (1 = first) of the frame whose pixels TEST_capturedFrame gets
         TEST_capturedFrame: null, // that frame's R G B A bytes, once shown
+        TEST_onPresent: null, // (canvas, frame) -> called after every frame shown (web_backend.js's TEST_WebPresented)
     };
     for (const [name, value] of Object.entries(testSettings)) {
         if (!name.startsWith("TEST_") || !(name in link)) throw new Error(`no test setting ${name} in the game link`);

@@ -7,8 +7,9 @@ import {$} from "./dom.js";
 const frameWidth = 1024;
 const frameHeight = 768;
 
-// The canvas's backing store has one pixel per device pixel, so the frame is
-// scaled (linearly) once and shows sharp. With the touch controls on a stage
+// The canvas holds the frame at its own size; the compositor scales it to
+// the area laid out here, in whole device pixels: each frame pixel a square
+// of them at a whole-number factor (pixelated), smoothly otherwise. With the touch controls on a stage
 // taller than 4:3 (a phone upright) the picture sits at the top and the
 // controls below it; on a wider one they lie over the bars beside it, or over
 // its lower corners where the bars are narrow.
@@ -28,10 +29,7 @@ export function layout() {
     const upright = w * frameHeight < h * frameWidth;
     const touching = document.body.classList.contains("touch");
     const top = upright && touching ? 0 : Math.round((h * dpr - ph) / 2) / dpr;
-    if (screen.width !== pw || screen.height !== ph) {
-        screen.width = pw;
-        screen.height = ph;
-    }
+    screen.classList.toggle("whole-factor", pw % frameWidth === 0 && ph % frameHeight === 0);
     screen.style.width = pw / dpr + "px";
     screen.style.height = ph / dpr + "px";
     screen.style.left = Math.round((w * dpr - pw) / 2) / dpr + "px";
@@ -60,11 +58,26 @@ function toggleFullScreen() {
     $("screen").focus();
 }
 
-// Lays the stage out now and whenever the window or full screen changes it;
+// Calls layout() when the device pixels to the CSS pixel change without a
+// resize (the window moved to another screen), and keeps watching.
+function watchPixelRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`).addEventListener(
+        "change",
+        () => {
+            layout();
+            watchPixelRatio();
+        },
+        {once: true},
+    );
+}
+
+// Lays the stage out now and whenever the window, its screen's pixel ratio
+// or full screen changes it;
 // wires the full-screen button and keys and the small screens' menu.
 export function startLayout() {
     window.addEventListener("resize", layout);
     document.addEventListener("fullscreenchange", layout);
+    watchPixelRatio();
     layout();
 
     // On a phone, full screen also turns the game to landscape where the

@@ -33,7 +33,7 @@ function start() {
     link.canvas = screen;
     link.readTouch = readTouch;
     link.showMessage = showMessage;
-    link.showPaused = (paused) => showPaused(paused, link.frameCanvas);
+    link.showPaused = showPaused;
     link.showMuted = showMuted;
 
     const Module = {

@@ -13,8 +13,9 @@ export function startStatus() {
 export function missingFeatures() {
     const missing = [];
     if (typeof WebAssembly !== "object") missing.push("WebAssembly");
-    const screen = $("screen");
-    if (!screen.getContext || !screen.getContext("2d")) missing.push("the canvas element");
+    // A canvas of its own: the game's makes its context opaque, at its first frame.
+    const canvas = document.createElement("canvas");
+    if (!canvas.getContext || !canvas.getContext("2d")) missing.push("the canvas element");
     if (!document.createElement("canvas").getContext("webgl2")) missing.push("WebGL2");
     return missing;
 }

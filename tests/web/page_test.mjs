@@ -4,7 +4,7 @@
 // helpers of harness.mjs.
 //
 //   node page_test.mjs --build-web DIR --reference PROGRAM [--only TEXT]   the tests
-//   node page_test.mjs --build-web DIR --measure                          frame rate, start time, page size
+//   node page_test.mjs --build-web DIR --measure [--against DIR] [--seconds S]   the page's cost (measure.mjs)
 //
 // Every test has a browser of its own; a failed check fails the run (exit 1),
 // and so does any Content-Security-Policy violation a page reports. A file

@@ -11,6 +11,9 @@
 // controls are read the same way, as one more pad. Every source holds its
 // keys through ApplyKeyChange (key_change.h): the keyboard, then each pad.
 // While the page is hidden no frames run, and the game's clock stands still.
+// Each frame only the rectangles that changed since the last one
+// (FrameChanges, as on the desktop) are converted and written into the
+// page's frame-sized canvas; the browser's compositor scales it.
 // The library talks to the page only through the one object
 // web/game-link.js describes (Module.v3Link).
 #include "platform/browser/web_backend.h"
@@ -29,6 +32,7 @@
 #include "platform/input/key_tracker.h"
 #include "platform/input/pad_keys.h"
 #include "platform/input/pad_mapping.h"
+#include "platform/present/frame_changes.h"
 
 // The page side, in web_backend.js (an emscripten JS library); each
 // function's contract is written there.
@@ -36,7 +40,7 @@ extern "C" {
 void WebStartInput();
 int WebReadGamepad(int index, int touch, int* buttons, int buttonCount, float* axes);
 int WebNextEvent(int* out, double* atMs);
-void WebPresent(const uint8_t* rgba, int width, int height);
+void WebPresent(const uint8_t* rgba, int width, int height, const int* rects, int rectCount);
 void WebWaitForAnimationFrame();
 void WebWaitForInput();
 void WebSetPaused(int paused);
@@ -45,6 +49,7 @@ void WebSetCursorVisible(int visible);
 void WebRumble();
 int TEST_WebDrivenClock();
 double TEST_WebMilliseconds();
+void TEST_WebPresented(const uint32_t* pixels, int width, int height, int pitchPixels);
 }
 
 namespace platform {
@@ -153,19 +158,21 @@ public:
     // Shows one frame, then waits for the browser's next animation frame.
     void PresentFrame(const uint32_t* pixels, int width, int height, int pitchPixels) {
         if (!windowOpen_ || !presenting_) return;
-        // A R G B values (B G R A bytes) to the R G B A bytes of a canvas,
-        // opaque as the desktop shows them; a loop the compiler vectorises.
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-        if (rgba_.size() != count) rgba_.assign(count, 0);
-        for (int y = 0; y < height; ++y) {
-            const uint32_t* src = pixels + static_cast<ptrdiff_t>(y) * pitchPixels;
-            uint32_t* dst = rgba_.data() + static_cast<ptrdiff_t>(y) * width;
-            for (int x = 0; x < width; ++x) {
-                const uint32_t p = src[x];
-                dst[x] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
-            }
+        if (rgba_.size() != count) {
+            rgba_.assign(count, 0);
+            changes_.Forget();
         }
-        WebPresent(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height);
+        // Only what changed since the last frame is converted and handed
+        // to the canvas: a few per cent of the pixels in play.
+        rects_.clear();
+        for (const PixelRect& area : changes_.Compare(pixels, width, height, pitchPixels)) {
+            ConvertArea(pixels, pitchPixels, width, area);
+            rects_.insert(rects_.end(), {area.x, area.y, area.width, area.height});
+        }
+        WebPresent(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height, rects_.data(),
+                   static_cast<int>(rects_.size() / 4));
+        TEST_WebPresented(pixels, width, height, pitchPixels);
         ++presents_;
         WebWaitForAnimationFrame();
     }
@@ -184,6 +191,20 @@ private:
 
     // The key source of pad i (the touch controls are the last); the keyboard is source 0.
     static int PadSource(int i) { return KeyTracker::kKeyboard + 1 + i; }
+
+    // A R G B values (B G R A bytes) of area to the R G B A bytes of a
+    // canvas in rgba_, opaque as the desktop shows them; a loop the
+    // compiler vectorises.
+    void ConvertArea(const uint32_t* pixels, int pitchPixels, int width, const PixelRect& area) {
+        for (int y = area.y; y < area.Bottom(); ++y) {
+            const uint32_t* src = pixels + static_cast<ptrdiff_t>(y) * pitchPixels;
+            uint32_t* dst = rgba_.data() + static_cast<ptrdiff_t>(y) * width;
+            for (int x = area.x; x < area.Right(); ++x) {
+                const uint32_t p = src[x];
+                dst[x] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+            }
+        }
+    }
 
     // The counter's raw time of a page event at atMs (performance.now()).
     int64_t EventTime(double atMs) {
@@ -249,6 +270,8 @@ private:
     bool presenting_ = false;
     uint64_t presents_ = 0;
     std::vector<uint32_t> rgba_;  // the last frame as the canvas takes it
+    FrameChanges changes_;        // what differs from the frame shown last
+    std::vector<int> rects_;      // the changed areas as x, y, width, height, for the page
     WebSound sounds_;
     const bool TEST_drivenClock_;
 };

@@ -1,6 +1,6 @@
 // The browser backend's JavaScript half, an emscripten library (linked with
 // --js-library): keyboard, gamepads, touch and the page's visibility in,
-// frames and the pause sign out, the paused game's wait for input, message
+// frames (their changed rectangles) and the pause sign out, the paused game's wait for input, message
 // boxes, the cursor, the rumble and the tests' clocks; the sound is its own
 // library beside it (web_audio.js). It talks to the page only through
 // Module.v3Link, the object web/game-link.js describes member by member; its
@@ -23,9 +23,10 @@ mergeInto(LibraryManager.library, {
         // Ends WebWaitForInput's sleep (a no-op when it is not sleeping).
         wake: () => {},
         listening: false,
-        // The frame at its own size: its canvas, and an ImageData that views the heap.
-        frame: null,
-        screenContext: null,
+        // Where frames go: {canvas, context, image (an ImageData that views
+        // the heap), buffer and address (what it views), whole (the canvas
+        // needs the whole frame next)}.
+        shown: null,
         // The page's side; a page without one (none here) gets an empty link.
         link: () => Module.v3Link || (Module.v3Link = {}),
     },
@@ -129,43 +130,72 @@ mergeInto(LibraryManager.library, {
     },
 
     // Shows one frame of R G B A bytes (rgba, width x height, tightly packed,
-    // in the heap): they go into a canvas of the frame's own size
-    // (link.frameCanvas) through an ImageData that views the heap, which is
-    // then drawn, linearly filtered, over the page's canvas (link.canvas) at
-    // that canvas's full size. The page sizes that canvas to the letterboxed
-    // area in device pixels, so this one scaling step is the only filtering
-    // the picture gets.
+    // in the heap) in the page's canvas (link.canvas, or one of its own), of
+    // the frame's own size, through an ImageData that views the heap: only
+    // its rectCount changed rectangles (rects: x, y, width, height each, int32
+    // in the heap) are written, or the whole frame where the canvas is new,
+    // resized, given back after a loss or the page shown again. The page
+    // sizes the canvas on the screen, and the compositor scales it.
     WebPresent__deps: ["$v3Backend"],
-    WebPresent: function (rgba, width, height) {
+    WebPresent: function (rgba, width, height, rects, rectCount) {
         const link = v3Backend.link();
-        let frame = v3Backend.frame;
-        if (!frame || frame.width !== width || frame.height !== height) {
-            const canvas = document.createElement("canvas");
-            canvas.width = width;
-            canvas.height = height;
-            frame = {width, height, canvas, context: canvas.getContext("2d", {alpha: false})};
-            v3Backend.frame = frame;
+        const canvas = link.canvas || (v3Backend.shown ? v3Backend.shown.canvas : document.createElement("canvas"));
+        let shown = v3Backend.shown;
+        if (!shown || shown.canvas !== canvas) {
+            shown = {canvas, context: canvas.getContext("2d", {alpha: false}), whole: true};
+            const again = () => {
+                shown.whole = true;
+            };
+            // A context the browser took and gave back starts empty; a page
+            // shown again may have had its canvas's memory dropped.
+            canvas.addEventListener("contextrestored", again);
+            document.addEventListener("visibilitychange", again);
+            v3Backend.shown = shown;
             link.frameCanvas = canvas;
         }
-        // A growing heap replaces its buffer, and with it the view.
-        if (!frame.image || frame.buffer !== HEAPU8.buffer || frame.address !== rgba) {
-            frame.buffer = HEAPU8.buffer;
-            frame.address = rgba;
-            frame.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+        if (canvas.width !== width || canvas.height !== height) {
+            canvas.width = width;
+            canvas.height = height;
+            shown.whole = true;
         }
-        frame.context.putImageData(frame.image, 0, 0);
-        const screen = link.canvas;
-        if (screen) {
-            if (!v3Backend.screenContext || v3Backend.screenContext.canvas !== screen)
-                v3Backend.screenContext = screen.getContext("2d", {alpha: false});
-            const context = v3Backend.screenContext;
-            context.imageSmoothingEnabled = true;
-            context.imageSmoothingQuality = "low";
-            context.drawImage(frame.canvas, 0, 0, screen.width, screen.height);
+        // A growing heap replaces its buffer, and with it the view.
+        if (
+            !shown.image ||
+            shown.buffer !== HEAPU8.buffer ||
+            shown.address !== rgba ||
+            shown.image.width !== width ||
+            shown.image.height !== height
+        ) {
+            shown.buffer = HEAPU8.buffer;
+            shown.address = rgba;
+            shown.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
+        }
+        if (shown.whole) {
+            shown.context.putImageData(shown.image, 0, 0);
+            shown.whole = false;
+        } else {
+            for (let i = 0, r = rects >> 2; i < rectCount; ++i, r += 4)
+                shown.context.putImageData(shown.image, 0, 0, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
         }
         link.presentCount = (link.presentCount || 0) + 1;
         // Test pages ask for one presented frame's exact pixels.
-        if (link.TEST_captureFrame === link.presentCount) link.TEST_capturedFrame = frame.image.data.slice();
+        if (link.TEST_captureFrame === link.presentCount) link.TEST_capturedFrame = shown.image.data.slice();
+    },
+
+    // Test pages watch every frame shown: link.TEST_onPresent, where set, is
+    // called with the page's canvas and the game's own frame (its A R G B
+    // values as B G R A bytes, width x height, rows pitchPixels apart; a
+    // view of the heap, valid during the call).
+    TEST_WebPresented__deps: ["$v3Backend"],
+    TEST_WebPresented: function (pixels, width, height, pitchPixels) {
+        const link = v3Backend.link();
+        if (typeof link.TEST_onPresent !== "function") return;
+        link.TEST_onPresent(v3Backend.shown.canvas, {
+            bytes: new Uint8Array(HEAPU8.buffer, pixels, pitchPixels * height * 4),
+            width,
+            height,
+            pitchPixels,
+        });
     },
 
     // Gives the thread back to the browser until its next animation frame

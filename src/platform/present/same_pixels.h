@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -25,6 +26,18 @@ inline bool SamePixels(const uint32_t* a, const uint32_t* b, int n) {
         differ = _mm_or_si128(differ, _mm_or_si128(_mm_xor_si128(a0, b0), _mm_xor_si128(a1, b1)));
     }
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) != 0xFFFF) return false;
+#else
+    // Without a known vector unit (the browser's scalar build): two pixels
+    // to a 64-bit word, still one test at the end.
+    uint64_t differ = 0;
+    for (; i + 2 <= n; i += 2) {
+        uint64_t x = 0;
+        uint64_t y = 0;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        differ |= x ^ y;
+    }
+    if (differ != 0) return false;
 #endif
     uint32_t rest = 0;
     for (; i < n; ++i) rest |= a[i] ^ b[i];

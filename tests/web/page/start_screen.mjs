@@ -35,10 +35,19 @@ export const tests = {
         check((await orangePixels(page, "#screen")) > 100, "orange text on the page's canvas");
         const canvas = await page.evaluate(() => {
             const c = document.getElementById("screen");
-            return {w: c.width, h: c.height, cw: c.getBoundingClientRect().width, dpr: devicePixelRatio};
+            const r = c.getBoundingClientRect();
+            return {w: c.width, h: c.height, cw: r.width * devicePixelRatio, ch: r.height * devicePixelRatio};
         });
-        check(Math.abs(canvas.w / canvas.h - 4 / 3) < 0.01, `canvas keeps 4:3 (${canvas.w}x${canvas.h})`);
-        check(Math.abs(canvas.w - canvas.cw * canvas.dpr) < 1, "canvas has one pixel per device pixel");
+        check(
+            canvas.w === 1024 && canvas.h === 768,
+            `the canvas holds the frame at its size (${canvas.w}x${canvas.h})`,
+        );
+        check(
+            Math.abs(canvas.cw / canvas.ch - 4 / 3) < 0.01 &&
+                Math.abs(canvas.cw - Math.round(canvas.cw)) < 0.01 &&
+                Math.abs(canvas.ch - Math.round(canvas.ch)) < 0.01,
+            `the picture keeps 4:3 on whole device pixels (${canvas.cw}x${canvas.ch})`,
+        );
 
         // The legend lists every key of packaging/keys.txt with what it does.
         const legend = await page.evaluate(() => document.getElementById("legend").innerText);
@@ -72,17 +81,17 @@ export const tests = {
 
         // Full screen: the stage (without the page's bars) fills the window,
         // which headless Chromium keeps at the viewport's size, and the
-        // canvas follows.
+        // picture follows.
         await page.click("#fullscreen");
         await page
             .waitForFunction(() => document.fullscreenElement !== null, {timeout: 3000})
             .catch(() => check(false, "the full-screen button enters full screen"));
         await sleep(200);
         const full = await page.evaluate(() => ({
-            w: document.getElementById("screen").width,
+            w: document.getElementById("screen").getBoundingClientRect().width * devicePixelRatio,
             sw: innerWidth * devicePixelRatio,
             sh: innerHeight * devicePixelRatio,
-            h: document.getElementById("screen").height,
+            h: document.getElementById("screen").getBoundingClientRect().height * devicePixelRatio,
         }));
         check(
             Math.abs(full.w - Math.min(full.sw, (full.sh * 4) / 3)) <= 1,
