@@ -25,6 +25,23 @@ export const tests = {
             await sleep(400);
         }
         const gameClock = () => page.evaluate(() => Module._TEST_GameClockMilliseconds());
+        // The last frame the game showed, kept (as the canvas's R G B bytes) to
+        // compare with what the canvas holds under the pause sign.
+        await page.evaluate(() => {
+            Module.v3Link.TEST_onPresent = (canvas, {bytes, width, height, pitchPixels}) => {
+                const rgb = new Uint8Array(width * height * 3);
+                for (let y = 0; y < height; ++y) {
+                    for (let x = 0; x < width; ++x) {
+                        const s = 4 * (y * pitchPixels + x),
+                            d = 3 * (y * width + x);
+                        rgb[d] = bytes[s + 2];
+                        rgb[d + 1] = bytes[s + 1];
+                        rgb[d + 2] = bytes[s];
+                    }
+                }
+                window.TEST_lastFrame = rgb;
+            };
+        });
         const clockBefore = await gameClock();
         const other = await browser.newPage();
         await other.bringToFront();
@@ -39,18 +56,21 @@ export const tests = {
             pausedFrames === 0 && (await box(page, "paused")).shown,
             `shown again, the game stays paused under the pause sign (${pausedFrames} frames in a second)`,
         );
-        // The pause's frames stay the game's: the canvas beneath the sign too.
-        const same = await page.evaluate(() => {
+        // The pause's frames stay the game's: the canvas beneath the sign holds
+        // the last frame shown, undimmed.
+        const differ = await page.evaluate(() => {
+            Module.v3Link.TEST_onPresent = null;
             const screen = document.getElementById("screen");
             const shown = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
-            const copy = new OffscreenCanvas(screen.width, screen.height).getContext("2d");
-            copy.drawImage(Module.v3Link.frameCanvas, 0, 0, screen.width, screen.height);
-            const frame = copy.getImageData(0, 0, screen.width, screen.height).data;
-            let differ = 0;
-            for (let i = 0; i < frame.length; i += 4) if (Math.abs(frame[i] - shown[i]) > 8) differ += 1;
-            return differ / (frame.length / 4);
+            const frame = window.TEST_lastFrame;
+            if (!frame || frame.length !== (shown.length / 4) * 3) return -1;
+            let count = 0;
+            for (let i = 0, j = 0; j < frame.length; i += 4, j += 3) {
+                if (shown[i] !== frame[j] || shown[i + 1] !== frame[j + 1] || shown[i + 2] !== frame[j + 2]) count += 1;
+            }
+            return count;
         });
-        check(same < 0.01, `the paused canvas shows the last frame undimmed (${(100 * same).toFixed(1)}% differ)`);
+        check(differ === 0, `the paused canvas holds the last frame shown, undimmed (${differ} pixels differ)`);
 
         // Resumed with Space still held (the keyboard repeats it).
         const clockPaused = await gameClock();
