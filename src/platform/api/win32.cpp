@@ -9,6 +9,7 @@
 
 #include "platform/api/backend.h"
 #include "platform/api/pause.h"
+#include "platform/api/warning.h"
 #include "platform/api/win32.h"
 #include "platform/api/win32_internal.h"
 
@@ -263,8 +264,7 @@ int MessageBoxA(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT /*type*/) {
     const char* shownCaption = caption != nullptr ? caption : "";
     // stderr first: a box may wait for a click that never comes (no one at
     // the display), and the message must not be lost with it.
-    std::fprintf(stderr, "vantora3: %s: %s\n", shownCaption, shownText);
-    std::fflush(stderr);
+    platform::Warn("%s: %s", shownCaption, shownText);
     if (auto backend = platform::InstalledBackend()) backend->ShowMessageBox(shownCaption, shownText);
     return IDOK;
 }

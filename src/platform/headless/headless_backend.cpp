@@ -1,4 +1,5 @@
 #include "platform/headless/headless_backend.h"
+#include "platform/api/warning.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,7 +107,7 @@ void HeadlessBackend::WaitEvents(std::vector<NativeEvent>* events) {
         hook(*this, index);
     } else if (pending_.empty()) {
         // Nothing could ever resume: better a loud end than a hung test.
-        std::fprintf(stderr, "vantora3: headless backend: paused with no event scripted to wait for\n");
+        platform::Warn("headless backend: paused with no event scripted to wait for");
         std::abort();
     }
     PumpEvents(events);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/api/warning.h"
 #include "platform/sdl/sdl_backend_impl.h"
 
 namespace platform {
@@ -22,7 +23,7 @@ bool SdlBackend::OpenWindow(const char* title, int width, int height, bool visib
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window_ == nullptr) {
         // SDL's own reason, beside the game's message that follows.
-        std::fprintf(stderr, "vantora3: SDL_CreateWindow: %s\n", SDL_GetError());
+        platform::Warn("SDL_CreateWindow: %s", SDL_GetError());
         return false;
     }
     windowWidth_ = width;
@@ -62,7 +63,7 @@ bool SdlBackend::StartVideo() {
     // environment still takes precedence over this hint.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "vantora3: no display: %s\n", SDL_GetError());
+        platform::Warn("no display: %s", SDL_GetError());
         return false;
     }
     videoReady_ = true;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/api/pause.h"
+#include "platform/api/warning.h"
 #include "platform/input/full_screen_keys.h"
 #include "platform/input/key_change.h"
 #include "platform/input/key_tracker.h"
@@ -51,7 +52,7 @@ public:
         window_ = NativeWindow::Open(title, width, height, visible, &why);
         if (window_ == nullptr) {
             // The system's reason, beside the game's message that follows.
-            std::fprintf(stderr, "vantora3: the window cannot be opened: %s\n", why.c_str());
+            platform::Warn("the window cannot be opened: %s", why.c_str());
             return false;
         }
         window_->SetCursorVisible(cursorVisible_);
@@ -211,7 +212,7 @@ std::unique_ptr<Presenter> WindowsBackend::CreatePresenter(bool windowed, int wi
     picture_ = CreateD3d9Picture(*window_, width, height, &why);
     if (picture_ == nullptr) {
         // Never a game that does not start for want of a device: GDI is always there.
-        std::fprintf(stderr, "vantora3: no Direct3D 9 device (%s): the frames go through GDI\n", why.c_str());
+        platform::Warn("no Direct3D 9 device (%s): the frames go through GDI", why.c_str());
         picture_ = CreateGdiPicture(*window_, width, height);
     }
     frameWidth_ = width;
