@@ -1,7 +1,9 @@
 // The native side of the Win32 / Direct3D 9 subset. A Backend opens the one
 // window, turns native input into events, keeps the key state, shows frames
-// through a Presenter, shows message boxes and supplies the clocks. The game
-// installs the SDL2 backend; tests install the headless one.
+// through a Presenter, shows message boxes and supplies the clocks. Each
+// process entry installs its own (src/app/: main.cpp the SDL2 backend,
+// windows_main.cpp the Windows one, web_main.cpp the browser's); tests,
+// benchmarks and tools install the headless one.
 #pragma once
 
 #include <cstdint>
