@@ -21,11 +21,6 @@
 #include "platform/api/win32.h"
 #include "platform/browser/web_backend.h"
 
-// For the page: whether a game is being played (not the start or game-over
-// screen), so that it keeps the screen awake only then. Its answer holds
-// from the first presented frame on: start-up runs before that.
-extern "C" EMSCRIPTEN_KEEPALIVE int v3_IsGamePlayed() { return IsGamePlayed() ? 1 : 0; }
-
 // For the page's speaker button: mutes everything, or brings it back, as M
 // does (the page then shows it through the link's showMuted).
 extern "C" EMSCRIPTEN_KEEPALIVE void v3_ToggleMute() { platform::ToggleMute(); }

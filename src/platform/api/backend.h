@@ -38,6 +38,14 @@ struct NativeEvent {
     static NativeEvent PlayerAway() { return {Type::Away, 0, false}; }
 };
 
+// What the system is asked to keep up for the game (the rule that decides
+// it, the same on every system, is in power.h).
+struct PowerRequest {
+    bool screenOn = false;   // the display (and so the system) kept awake
+    bool fineTimer = false;  // the system's timer at its finest resolution, for the pacer's sleeps
+    bool operator==(const PowerRequest&) const = default;
+};
+
 // Shows the frames of one device. Owned by the device; destroyed with it.
 class Presenter {
 public:
@@ -73,6 +81,9 @@ public:
     // A short rumble on every gamepad that can (on a phone, a vibration): a
     // hit felt as well as heard. Nothing where there are no pads.
     virtual void Rumble() {}
+    // Keeps the screen on and the timer fine, or lets them go, as asked
+    // (power.h says when); called on each change only. Nothing by default.
+    virtual void SetPowerRequest(const PowerRequest& /*request*/) {}
     // Shows (true) or hides the mouse cursor over the window, now or once it opens.
     virtual void SetCursorVisible(bool visible) = 0;
     // Makes the presenter for a device on the open window (full screen unless

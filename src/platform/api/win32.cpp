@@ -9,6 +9,7 @@
 
 #include "platform/api/backend.h"
 #include "platform/api/pause.h"
+#include "platform/api/power.h"
 #include "platform/api/warning.h"
 #include "platform/api/win32.h"
 #include "platform/api/win32_internal.h"
@@ -103,6 +104,9 @@ void PumpNativeEvents(WindowSession& session, bool wait) {
                 break;
         }
     }
+    // After the pause took its part, and before any wait: a pause lets the
+    // screen sleep before the loop sleeps.
+    platform::UpdatePowerRequest(*backend, true);
 }
 
 bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
@@ -142,6 +146,7 @@ void ResetWindowSession() {
     session.mainWindow = nullptr;
     session.cursorCount = 0;
     ResetPause();
+    ResetPowerRequest();
 }
 
 }  // namespace platform
@@ -196,6 +201,8 @@ BOOL DestroyWindow(HWND window) {
     // WM_DESTROY is sent, not posted: the procedure runs before DestroyWindow returns.
     window->procedure(window, WM_DESTROY, 0, 0);
     std::erase_if(session.queue, [window](const MSG& msg) { return msg.hwnd == window; });
+    // Whatever the window held for the game goes with it.
+    platform::UpdatePowerRequest(*window->backend, false);
     window->backend->CloseWindow();
     // A dead window no longer needs its backend; the handle itself stays valid.
     window->backend.reset();

@@ -43,6 +43,8 @@ void HeadlessBackend::SetWaitHook(std::function<void(HeadlessBackend&, uint64_t)
 
 const std::vector<bool>& HeadlessBackend::PauseChanges() const { return pauseChanges_; }
 
+const std::vector<HeadlessBackend::PowerChange>& HeadlessBackend::PowerChanges() const { return powerChanges_; }
+
 void HeadlessBackend::SetCounter(int64_t ns) {
     counterDriven_ = true;
     counter_ = ns;
@@ -123,6 +125,10 @@ SHORT HeadlessBackend::QueryKeyState(int virtualKey) { return keys_.Query(virtua
 void HeadlessBackend::Rumble() { ++rumbles_; }
 
 int HeadlessBackend::RumbleCount() const { return rumbles_; }
+
+void HeadlessBackend::SetPowerRequest(const PowerRequest& request) {
+    powerChanges_.push_back({presentCount_, request});
+}
 
 void HeadlessBackend::SetCursorVisible(bool visible) { cursorVisible_ = visible; }
 

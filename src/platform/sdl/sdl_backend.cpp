@@ -56,6 +56,16 @@ void SdlBackend::ShowMessageBox(const char* caption, const char* text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, window_);
 }
 
+void SdlBackend::SetPowerRequest(const PowerRequest& request) {
+    // The timer needs nothing here: the pacer's sleep is as fine as Linux's.
+    if (!videoReady_) return;
+    if (request.screenOn) {
+        SDL_DisableScreenSaver();
+    } else {
+        SDL_EnableScreenSaver();
+    }
+}
+
 bool SdlBackend::StartVideo() {
     if (videoReady_) return true;
     // Only a real display will do: without this SDL falls back to its
@@ -67,8 +77,9 @@ bool SdlBackend::StartVideo() {
         return false;
     }
     videoReady_ = true;
-    // SDL keeps the screensaver off by default; say so, whatever its hints.
-    SDL_DisableScreenSaver();
+    // SDL keeps the screen saver off by default: the screen may sleep until
+    // a game is played (SetPowerRequest).
+    SDL_EnableScreenSaver();
     StartPads();
     return true;
 }

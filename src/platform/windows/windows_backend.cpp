@@ -56,7 +56,6 @@ public:
             return false;
         }
         window_->SetCursorVisible(cursorVisible_);
-        HoldSystemAwake(true);
         return true;
     }
 
@@ -69,7 +68,8 @@ public:
         // (Wine's XAudio2 then crashes now and then on the way out).
         sound_.Close();
         window_.reset();
-        HoldSystemAwake(false);
+        // What the window held for the game goes with it.
+        SetPowerRequest(PowerRequest{});
         paused_ = false;
         ReleaseAllInput();
     }
@@ -108,6 +108,12 @@ public:
     }
 
     SHORT QueryKeyState(int virtualKey) override { return keys_.Query(virtualKey); }
+
+    void SetPowerRequest(const PowerRequest& request) override {
+        if (request.screenOn != power_.screenOn) KeepDisplayAwake(request.screenOn);
+        if (request.fineTimer != power_.fineTimer) SetFineTimerResolution(request.fineTimer);
+        power_ = request;
+    }
 
     void SetCursorVisible(bool visible) override {
         // Before the window opens, the wish is applied when it does.
@@ -184,6 +190,7 @@ private:
     WindowsSound sound_;
     bool cursorVisible_ = true;
     bool paused_ = false;
+    PowerRequest power_;          // what the system holds for the game now
     uint64_t signExposures_ = 0;  // the window's exposures when the pause sign last went up
 };
 
