@@ -1,9 +1,10 @@
 // The page's part of keeping the screen on: the game says when
 // (link.keepScreenOn, from the platform's one rule: a game played and not
 // paused); this holds a screen wake lock then, while the page is shown and
-// the game has not ended, and asks for it again when the page comes back
-// (the browser lets go of it when the page is hidden). Needs the Wake Lock
-// API; without it the screen sleeps as the system decides.
+// the game has not ended. The browser lets go of the lock when the page is
+// hidden, and a hidden page pauses play, so the lock is asked for again only
+// when the game says so once more. Needs the Wake Lock API; without it the
+// screen sleeps as the system decides.
 
 // Starts it for a game (ended: whether it has ended); returns the setter for
 // link.keepScreenOn and the check, for a change the page sees first.
@@ -36,7 +37,10 @@ export function startWakeLock(ended) {
             lock.release().catch(() => {});
         }
     }
-    document.addEventListener("visibilitychange", update);
+    document.addEventListener("visibilitychange", () => {
+        if (document.hidden) wanted = false;
+        update();
+    });
     const keepScreenOn = (on) => {
         wanted = on;
         update();

@@ -24,8 +24,7 @@ namespace {
 constexpr UINT kWestern = 1252;  // the Windows-1252 code page
 constexpr UINT kTimerResolutionMs = 1;
 
-// What this process asked of the system last (all on the game's thread).
-EXECUTION_STATE lastExecutionState = 0;
+// Whether this process holds the timer's finest resolution (all on the game's thread).
 bool fineTimer = false;
 
 // One timer for every sleep of the process (all on the game's thread): the
@@ -88,7 +87,6 @@ void NativeSleepUntil(int64_t ns) {
 void KeepDisplayAwake(bool keep) {
     // Continuous: the state holds until the next call, not for one moment.
     const EXECUTION_STATE state = keep ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED : ES_CONTINUOUS;
-    lastExecutionState = state;
     SetThreadExecutionState(state);
 }
 
@@ -101,8 +99,6 @@ void SetFineTimerResolution(bool fine) {
         timeEndPeriod(kTimerResolutionMs);
     }
 }
-
-unsigned long TEST_LastExecutionState() { return lastExecutionState; }
 
 bool TEST_FineTimerResolution() { return fineTimer; }
 

@@ -30,8 +30,6 @@ void KeepDisplayAwake(bool keep);
 // sleep above needs to be that fine, or lowers it again (timeBeginPeriod,
 // timeEndPeriod); each raise is lowered once.
 void SetFineTimerResolution(bool fine);
-// For tests: the flags last given to SetThreadExecutionState (0 before any).
-unsigned long TEST_LastExecutionState();
 // For tests: whether the timer's resolution is raised now.
 bool TEST_FineTimerResolution();
 

@@ -66,7 +66,11 @@ export const tests = {
         await page.evaluate(() => window.TEST_setHidden(true));
         await until(0, "a hidden page lets the screen sleep");
         await page.evaluate(() => window.TEST_setHidden(false));
-        await until(1, "shown again while playing, the screen is kept on again");
+        // Hidden, play paused; shown again it stays paused until P.
+        await sleep(1500);
+        check((await held()) === 0, "shown again, the paused game lets the screen sleep");
+        await page.keyboard.press("KeyP");
+        await until(1, "resumed after the page came back, the screen is kept on again");
         await page.keyboard.press("Escape");
         await page.waitForSelector("#ended:not([hidden])", {timeout: 5000}).catch(() => null);
         await until(0, "the ended game lets the screen sleep");
