@@ -6,8 +6,7 @@
 //
 // Besides it the page uses only emscripten's own Module members (print,
 // printErr, setStatus, preRun, onRuntimeInitialized, onExit, onAbort, FS)
-// and the game's exports _v3_IsGamePlayed and _v3_ToggleMute
-// (src/app/web_main.cpp); the tests also call the exports named
+// and the game's export _v3_ToggleMute (src/app/web_main.cpp); the tests also call the exports named
 // TEST_* (src/app/web_main.cpp).
 
 // Makes the link. testSettings (a test page's window.TEST_linkSettings) may
@@ -20,6 +19,7 @@ export function createGameLink(testSettings = {}) {
         showMessage: null, // (caption, text) -> shows a message box the game raised
         showPaused: null, // (paused) -> shows (true) or takes down the pause sign over the picture
         showMuted: null, // (muted) -> shows whether the sound is muted (M or the speaker button changed it)
+        keepScreenOn: null, // (on) -> keeps the screen on (true: a game is played and runs) or lets it sleep
 
         // Game -> page: what the game tells the page.
         presentCount: 0, // frames the game has shown so far

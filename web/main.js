@@ -35,6 +35,8 @@ function start() {
     link.showMessage = showMessage;
     link.showPaused = showPaused;
     link.showMuted = showMuted;
+    const wakeLock = startWakeLock(ended);
+    link.keepScreenOn = wakeLock.keepScreenOn;
 
     const Module = {
         v3Link: link,
@@ -50,7 +52,7 @@ function start() {
         onExit: (code) => {
             showEnded(code);
             listScreenshots(Module.FS);
-            keepAwake();
+            wakeLock.update();
         },
         onAbort: (what) => showProblem("The game stopped with an error: " + what),
         ...window.TEST_moduleSettings,
@@ -64,7 +66,6 @@ function start() {
     startSoundButtons(Module, screen);
     startLogButton(Module);
     startScreenshotList(Module);
-    const keepAwake = startWakeLock(Module, link, ended);
     loadGame();
 }
 

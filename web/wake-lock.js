@@ -1,21 +1,20 @@
-// Keeps the screen on while a game is played; on the start screen, once the
-// game has ended or while the page is hidden, it may sleep again. Needs the
-// game link (link.presentCount) and the game's export _v3_IsGamePlayed.
+// The page's part of keeping the screen on: the game says when
+// (link.keepScreenOn, from the platform's one rule: a game played and not
+// paused); this holds a screen wake lock then, while the page is shown and
+// the game has not ended. The browser lets go of the lock when the page is
+// hidden, and a hidden page pauses play, so the lock is asked for again only
+// when the game says so once more. Needs the Wake Lock API; without it the
+// screen sleeps as the system decides.
 
-// Checks every second, and whenever the page is hidden or shown, whether to
-// keep the screen on for the game Module runs (ended: whether it has ended);
-// returns the check, for a change the page sees first.
-export function startWakeLock(Module, link, ended) {
+// Starts it for a game (ended: whether it has ended); returns the setter for
+// link.keepScreenOn and the check, for a change the page sees first.
+export function startWakeLock(ended) {
+    let wanted = false;
     let wakeLock = null;
     let asked = false;
-    // The game is asked only once it has shown a frame: its exports can be
-    // called as soon as the module is compiled, and its start-up gives the
-    // thread back while the browser decodes the art, so before that it
-    // answers for a game not yet made.
-    const playing = () => link.presentCount > 0 && !ended() && Module._v3_IsGamePlayed() === 1;
     function update() {
         if (!navigator.wakeLock) return;
-        const want = playing() && !document.hidden;
+        const want = wanted && !ended() && !document.hidden;
         if (want && !wakeLock && !asked) {
             asked = true;
             navigator.wakeLock
@@ -25,6 +24,8 @@ export function startWakeLock(Module, link, ended) {
                     lock.addEventListener("release", () => {
                         if (wakeLock === lock) wakeLock = null;
                     });
+                    // The game may have let go while the lock was on its way.
+                    update();
                 })
                 .catch(() => {})
                 .finally(() => {
@@ -36,7 +37,13 @@ export function startWakeLock(Module, link, ended) {
             lock.release().catch(() => {});
         }
     }
-    setInterval(update, 1000);
-    document.addEventListener("visibilitychange", update);
-    return update;
+    document.addEventListener("visibilitychange", () => {
+        if (document.hidden) wanted = false;
+        update();
+    });
+    const keepScreenOn = (on) => {
+        wanted = on;
+        update();
+    };
+    return {keepScreenOn, update};
 }

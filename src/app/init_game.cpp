@@ -7,6 +7,7 @@
 #include "app/globals.h"
 #include "base/log.h"
 #include "platform/api/sound.h"
+#include "platform/api/warning.h"
 #include "platform/api/win32.h"
 
 namespace {
@@ -66,7 +67,7 @@ bool ReportMissingAsset() {
                       "Image file missing or unreadable: %s (the working directory must lie one "
                       "level below the directory that holds GFX)",
                       path.c_str());
-        std::fprintf(stderr, "vantora3: %s\n", message);
+        platform::Warn("%s", message);
         Log(message);
         return true;
     }

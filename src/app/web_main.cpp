@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <emscripten.h>
 
@@ -15,13 +17,9 @@
 #include "graphics/d3dx9.h"
 #include "platform/api/pause.h"
 #include "platform/api/sound.h"
+#include "platform/api/warning.h"
 #include "platform/api/win32.h"
 #include "platform/browser/web_backend.h"
-
-// For the page: whether a game is being played (not the start or game-over
-// screen), so that it keeps the screen awake only then. Its answer holds
-// from the first presented frame on: start-up runs before that.
-extern "C" EMSCRIPTEN_KEEPALIVE int v3_IsGamePlayed() { return IsGamePlayed() ? 1 : 0; }
 
 // For the page's speaker button: mutes everything, or brings it back, as M
 // does (the page then shows it through the link's showMuted).
@@ -73,7 +71,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int TEST_DecodeImage(const char* path, uint32_t*
 
 int main() {
     for (const char* dir : {"/vantora3", "/vantora3/bin", "/vantora3/log", "/vantora3/SCREENSHOTS"}) mkdir(dir, 0755);
-    if (chdir("/vantora3/bin") != 0) std::perror("vantora3: /vantora3/bin");
+    if (chdir("/vantora3/bin") != 0) platform::Warn("/vantora3/bin: %s", std::strerror(errno));
     platform::InstallBackend(platform::CreateWebBackend());
     // Play (not the start or game-over screen) pauses.
     platform::SetPlayQuery(&IsGamePlayed);

@@ -1,8 +1,9 @@
 // Images decoded by Windows' WIC come out as the desktop's libpng decodes
 // them: every image of the game's art, and a PNG of every kind the format
 // has (grey, RGB, palettes, with and without alpha or a transparent colour,
-// 1 to 16 bits, interlaced, with gamma and sRGB chunks), each compared
-// texel by texel with what the native build decoded (reference_files.h).
+// 1 to 16 bits, interlaced, with gamma and sRGB chunks, palettes shorter
+// than their indices reach), each compared texel by texel with what the
+// native build decoded (reference_files.h).
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -55,6 +55,7 @@ struct Kind {
     bool srgb = false;
     int width = 13;
     int height = 7;
+    int paletteEntries = 0;  // a PLTE this short, which indices run past; 0: one for every index
 };
 
 const Kind kKinds[] = {
@@ -79,6 +80,9 @@ const Kind kKinds[] = {
     {"palette4", PNG_COLOR_TYPE_PALETTE, 4, false, true},
     {"palette8", PNG_COLOR_TYPE_PALETTE, 8, false, true},
     {"palette8_opaque", PNG_COLOR_TYPE_PALETTE, 8},
+    // Indices past the palette's end are opaque black.
+    {"palette4_short", PNG_COLOR_TYPE_PALETTE, 4, false, true, 0, false, 13, 7, 5},
+    {"palette8_short_opaque", PNG_COLOR_TYPE_PALETTE, 8, false, false, 0, false, 13, 7, 40},
     {"grey1_interlaced", PNG_COLOR_TYPE_GRAY, 1, true, false, 0, false, 33, 17},
     {"palette4_interlaced", PNG_COLOR_TYPE_PALETTE, 4, true, true, 0, false, 33, 17},
     {"rgb16_interlaced", PNG_COLOR_TYPE_RGB, 16, true, false, 0, false, 33, 17},
@@ -154,16 +158,19 @@ bool WritePng(const fs::path& path, const Kind& kind) {
                  kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     if (kind.colourType == PNG_COLOR_TYPE_PALETTE) {
-        std::vector<png_color> palette(maxValue + 1);
-        std::vector<png_byte> alphas(maxValue + 1);
-        for (int i = 0; i <= maxValue; ++i) {
+        const int entries = kind.paletteEntries != 0 ? kind.paletteEntries : maxValue + 1;
+        // libpng refuses to write an index past the palette unless told not to check.
+        if (kind.paletteEntries != 0) png_set_check_for_invalid_index(png, 0);
+        std::vector<png_color> palette(entries);
+        std::vector<png_byte> alphas(entries);
+        for (int i = 0; i < entries; ++i) {
             palette[i] = {static_cast<png_byte>(Sample(i, 100, 0) >> 8), static_cast<png_byte>(Sample(i, 100, 1) >> 8),
                           static_cast<png_byte>(Sample(i, 100, 2) >> 8)};
             alphas[i] = static_cast<png_byte>(i % 3 == 0 ? 0 : i % 3 == 1 ? 128 : 255);
         }
-        png_set_PLTE(png, info, palette.data(), maxValue + 1);
+        png_set_PLTE(png, info, palette.data(), entries);
         // Alphas for the first half of the palette only: the rest is opaque.
-        if (kind.transparency) png_set_tRNS(png, info, alphas.data(), (maxValue + 2) / 2, nullptr);
+        if (kind.transparency) png_set_tRNS(png, info, alphas.data(), (entries + 1) / 2, nullptr);
     } else if (kind.transparency) {
         png_color_16 key{};
         key.gray = static_cast<png_uint_16>(kKey[0] >> (16 - kind.depth));

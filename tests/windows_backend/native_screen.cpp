@@ -51,4 +51,11 @@ bool Direct3DLoadable() {
     return true;
 }
 
+unsigned long ExecutionState() {
+    // The call answers with the state before it: set one, then put that back.
+    const EXECUTION_STATE state = SetThreadExecutionState(ES_CONTINUOUS);
+    SetThreadExecutionState(state);
+    return state;
+}
+
 }  // namespace testwin

@@ -29,6 +29,10 @@ void MoveMouse(int x, int y);
 bool CursorShown();
 // Whether d3d9.dll can be loaded here at all.
 bool Direct3DLoadable();
+// The system's execution state for this thread (SetThreadExecutionState's
+// flags: 0x80000000 continuous, 2 the display required, 1 the system),
+// read by setting it and putting it back.
+unsigned long ExecutionState();
 
 // The Win32 messages and keys the tests post.
 constexpr unsigned kKeyDown = 0x0100;      // WM_KEYDOWN

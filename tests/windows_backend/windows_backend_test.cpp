@@ -17,6 +17,7 @@
 #include "platform/api/backend.h"
 #include "platform/present/frame_scaler.h"
 #include "platform/present/pause_sign.h"
+#include "platform/windows/native_system.h"
 #include "platform/windows/windows_backend.h"
 
 namespace {
@@ -292,6 +293,34 @@ TEST_F(WindowsBackendTest, AWindowShowsTheWholeFrameInItsInside) {
         EXPECT_TRUE(Near(ShownAt(OnScreen(picture, kQuarterCentres[q]), kQuarters[q]), kQuarters[q], 2)) << q;
         EXPECT_TRUE(Near(ShownAt(OnScreen(picture, kNearCorners[q]), kQuarters[q]), kQuarters[q], 2)) << q;
     }
+}
+
+// The screen kept on and the timer made fine as the platform's rule asks,
+// each let go when asked and when the window closes.
+TEST_F(WindowsBackendTest, PowerRequestsReachTheSystemAndTheWindowsEndLetsGoOfThem) {
+    constexpr unsigned long kContinuous = 0x80000000ul;
+    constexpr unsigned long kAwake = kContinuous | 0x2ul | 0x1ul;  // the display and the system required
+    struct Step {
+        platform::PowerRequest request;
+        unsigned long state;
+        bool fineTimer;
+    };
+    const Step steps[] = {{{false, true}, kContinuous, true},    // the start screen: frames run
+                          {{true, true}, kAwake, true},          // a game played
+                          {{false, false}, kContinuous, false},  // paused
+                          {{true, true}, kAwake, true}};         // resumed
+    // The state a program starts with is the system's own: begin from "nothing held".
+    backend->SetPowerRequest({true, false});
+    backend->SetPowerRequest({false, false});
+    for (const Step& step : steps) {
+        backend->SetPowerRequest(step.request);
+        EXPECT_EQ(testwin::ExecutionState(), step.state)
+            << "screen on " << step.request.screenOn << ", timer fine " << step.request.fineTimer;
+        EXPECT_EQ(platform::TEST_FineTimerResolution(), step.fineTimer);
+    }
+    backend->CloseWindow();
+    EXPECT_EQ(testwin::ExecutionState(), kContinuous);
+    EXPECT_FALSE(platform::TEST_FineTimerResolution());
 }
 
 }  // namespace

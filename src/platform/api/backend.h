@@ -1,7 +1,9 @@
 // The native side of the Win32 / Direct3D 9 subset. A Backend opens the one
 // window, turns native input into events, keeps the key state, shows frames
-// through a Presenter, shows message boxes and supplies the clocks. The game
-// installs the SDL2 backend; tests install the headless one.
+// through a Presenter, shows message boxes and supplies the clocks. Each
+// process entry installs its own (src/app/: main.cpp the SDL2 backend,
+// windows_main.cpp the Windows one, web_main.cpp the browser's); tests,
+// benchmarks and tools install the headless one.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +36,14 @@ struct NativeEvent {
     static NativeEvent CloseRequest() { return {Type::Close, 0, false}; }
     // The window lost the focus or was minimised (the page was hidden).
     static NativeEvent PlayerAway() { return {Type::Away, 0, false}; }
+};
+
+// What the system is asked to keep up for the game (the rule that decides
+// it, the same on every system, is in power.h).
+struct PowerRequest {
+    bool screenOn = false;   // the display (and so the system) kept awake
+    bool fineTimer = false;  // the system's timer at its finest resolution, for the pacer's sleeps
+    bool operator==(const PowerRequest&) const = default;
 };
 
 // Shows the frames of one device. Owned by the device; destroyed with it.
@@ -71,6 +81,9 @@ public:
     // A short rumble on every gamepad that can (on a phone, a vibration): a
     // hit felt as well as heard. Nothing where there are no pads.
     virtual void Rumble() {}
+    // Keeps the screen on and the timer fine, or lets them go, as asked
+    // (power.h says when); called on each change only. Nothing by default.
+    virtual void SetPowerRequest(const PowerRequest& /*request*/) {}
     // Shows (true) or hides the mouse cursor over the window, now or once it opens.
     virtual void SetCursorVisible(bool visible) = 0;
     // Makes the presenter for a device on the open window (full screen unless

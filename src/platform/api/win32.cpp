@@ -9,6 +9,8 @@
 
 #include "platform/api/backend.h"
 #include "platform/api/pause.h"
+#include "platform/api/power.h"
+#include "platform/api/warning.h"
 #include "platform/api/win32.h"
 #include "platform/api/win32_internal.h"
 
@@ -102,6 +104,9 @@ void PumpNativeEvents(WindowSession& session, bool wait) {
                 break;
         }
     }
+    // After the pause took its part, and before any wait: a pause lets the
+    // screen sleep before the loop sleeps.
+    platform::UpdatePowerRequest(*backend, true);
 }
 
 bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
@@ -141,6 +146,7 @@ void ResetWindowSession() {
     session.mainWindow = nullptr;
     session.cursorCount = 0;
     ResetPause();
+    ResetPowerRequest();
 }
 
 }  // namespace platform
@@ -195,6 +201,8 @@ BOOL DestroyWindow(HWND window) {
     // WM_DESTROY is sent, not posted: the procedure runs before DestroyWindow returns.
     window->procedure(window, WM_DESTROY, 0, 0);
     std::erase_if(session.queue, [window](const MSG& msg) { return msg.hwnd == window; });
+    // Whatever the window held for the game goes with it.
+    platform::UpdatePowerRequest(*window->backend, false);
     window->backend->CloseWindow();
     // A dead window no longer needs its backend; the handle itself stays valid.
     window->backend.reset();
@@ -263,8 +271,7 @@ int MessageBoxA(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT /*type*/) {
     const char* shownCaption = caption != nullptr ? caption : "";
     // stderr first: a box may wait for a click that never comes (no one at
     // the display), and the message must not be lost with it.
-    std::fprintf(stderr, "vantora3: %s: %s\n", shownCaption, shownText);
-    std::fflush(stderr);
+    platform::Warn("%s: %s", shownCaption, shownText);
     if (auto backend = platform::InstalledBackend()) backend->ShowMessageBox(shownCaption, shownText);
     return IDOK;
 }

@@ -47,6 +47,7 @@ void WebSetPaused(int paused);
 void WebShowMessageBox(const char* caption, const char* text);
 void WebSetCursorVisible(int visible);
 void WebRumble();
+void WebKeepScreenOn(int on);
 int TEST_WebDrivenClock();
 double TEST_WebMilliseconds();
 void TEST_WebPresented(const uint32_t* pixels, int width, int height, int pitchPixels);
@@ -132,6 +133,9 @@ public:
 
     // A hit felt: a short vibration, where the page runs on a phone that can.
     void Rumble() override { WebRumble(); }
+
+    // The page has no timer to make fine: only the screen's wake lock.
+    void SetPowerRequest(const PowerRequest& request) override { WebKeepScreenOn(request.screenOn ? 1 : 0); }
 
     void SetCursorVisible(bool visible) override {
         cursorVisible_ = visible;

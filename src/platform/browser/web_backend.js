@@ -237,6 +237,14 @@ mergeInto(LibraryManager.library, {
         if (typeof link.showPaused === "function") link.showPaused(paused !== 0);
     },
 
+    // Keeps the screen on (1: a game is played and runs) or lets it sleep
+    // (0), through the page's wake lock (link.keepScreenOn).
+    WebKeepScreenOn__deps: ["$v3Backend"],
+    WebKeepScreenOn: function (on) {
+        const link = v3Backend.link();
+        if (typeof link.keepScreenOn === "function") link.keepScreenOn(on !== 0);
+    },
+
     // A message box: in the page (link.showMessage) and on the console. The
     // texts are Windows-1252 bytes.
     WebShowMessageBox__deps: ["$v3Backend"],

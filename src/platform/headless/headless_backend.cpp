@@ -1,4 +1,5 @@
 #include "platform/headless/headless_backend.h"
+#include "platform/api/warning.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +42,8 @@ void HeadlessBackend::QueuePlayerAway() { pending_.push_back(NativeEvent::Player
 void HeadlessBackend::SetWaitHook(std::function<void(HeadlessBackend&, uint64_t)> hook) { waitHook_ = std::move(hook); }
 
 const std::vector<bool>& HeadlessBackend::PauseChanges() const { return pauseChanges_; }
+
+const std::vector<HeadlessBackend::PowerChange>& HeadlessBackend::PowerChanges() const { return powerChanges_; }
 
 void HeadlessBackend::SetCounter(int64_t ns) {
     counterDriven_ = true;
@@ -106,7 +109,7 @@ void HeadlessBackend::WaitEvents(std::vector<NativeEvent>* events) {
         hook(*this, index);
     } else if (pending_.empty()) {
         // Nothing could ever resume: better a loud end than a hung test.
-        std::fprintf(stderr, "vantora3: headless backend: paused with no event scripted to wait for\n");
+        platform::Warn("headless backend: paused with no event scripted to wait for");
         std::abort();
     }
     PumpEvents(events);
@@ -122,6 +125,10 @@ SHORT HeadlessBackend::QueryKeyState(int virtualKey) { return keys_.Query(virtua
 void HeadlessBackend::Rumble() { ++rumbles_; }
 
 int HeadlessBackend::RumbleCount() const { return rumbles_; }
+
+void HeadlessBackend::SetPowerRequest(const PowerRequest& request) {
+    powerChanges_.push_back({presentCount_, request});
+}
 
 void HeadlessBackend::SetCursorVisible(bool visible) { cursorVisible_ = visible; }
 

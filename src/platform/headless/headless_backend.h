@@ -1,7 +1,8 @@
 // A backend without a display, for tests: the window is a flag, key presses,
 // window closes, focus losses and the paused loop's waits are scripted, the
 // clocks can be driven, every presented frame is kept, message boxes and
-// sounds are recorded instead of shown and played, and rumbles counted.
+// sounds are recorded instead of shown and played, rumbles counted and the
+// power requests kept.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,13 @@ public:
     void SetWaitHook(std::function<void(HeadlessBackend&, uint64_t waitIndex)> hook);
     // Pauses and resumes the platform has announced, in order (true: paused).
     const std::vector<bool>& PauseChanges() const;
+    // The power requests told so far, each with the presents made before it.
+    struct PowerChange {
+        uint64_t presents = 0;
+        PowerRequest request;
+        bool operator==(const PowerChange&) const = default;
+    };
+    const std::vector<PowerChange>& PowerChanges() const;
     // Switches the raw counter (under QueryPerformanceCounter, and the clock
     // by which a sound's repeat is dropped) to a driven clock, now at ns.
     void SetCounter(int64_t ns);
@@ -85,6 +93,7 @@ public:
     void SetPaused(bool paused) override;
     SHORT QueryKeyState(int virtualKey) override;
     void Rumble() override;
+    void SetPowerRequest(const PowerRequest& request) override;
     void SetCursorVisible(bool visible) override;
     std::unique_ptr<Presenter> CreatePresenter(bool windowed, int width, int height) override;
     void ShowMessageBox(const char* caption, const char* text) override;
@@ -112,6 +121,7 @@ private:
     std::function<void(HeadlessBackend&, uint64_t)> waitHook_;
     uint64_t waitCount_ = 0;
     std::vector<bool> pauseChanges_;
+    std::vector<PowerChange> powerChanges_;
     uint64_t presentCount_ = 0;
     bool keepFrames_ = true;
     std::vector<uint32_t> lastFrame_;

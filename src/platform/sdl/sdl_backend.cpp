@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/api/warning.h"
 #include "platform/sdl/sdl_backend_impl.h"
 
 namespace platform {
@@ -22,7 +23,7 @@ bool SdlBackend::OpenWindow(const char* title, int width, int height, bool visib
     window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (window_ == nullptr) {
         // SDL's own reason, beside the game's message that follows.
-        std::fprintf(stderr, "vantora3: SDL_CreateWindow: %s\n", SDL_GetError());
+        platform::Warn("SDL_CreateWindow: %s", SDL_GetError());
         return false;
     }
     windowWidth_ = width;
@@ -55,6 +56,16 @@ void SdlBackend::ShowMessageBox(const char* caption, const char* text) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, window_);
 }
 
+void SdlBackend::SetPowerRequest(const PowerRequest& request) {
+    // The timer needs nothing here: the pacer's sleep is as fine as Linux's.
+    if (!videoReady_) return;
+    if (request.screenOn) {
+        SDL_DisableScreenSaver();
+    } else {
+        SDL_EnableScreenSaver();
+    }
+}
+
 bool SdlBackend::StartVideo() {
     if (videoReady_) return true;
     // Only a real display will do: without this SDL falls back to its
@@ -62,12 +73,13 @@ bool SdlBackend::StartVideo() {
     // environment still takes precedence over this hint.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "vantora3: no display: %s\n", SDL_GetError());
+        platform::Warn("no display: %s", SDL_GetError());
         return false;
     }
     videoReady_ = true;
-    // SDL keeps the screensaver off by default; say so, whatever its hints.
-    SDL_DisableScreenSaver();
+    // SDL keeps the screen saver off by default: the screen may sleep until
+    // a game is played (SetPowerRequest).
+    SDL_EnableScreenSaver();
     StartPads();
     return true;
 }

@@ -44,6 +44,7 @@ public:
     SHORT QueryKeyState(int virtualKey) override { return keys_.Query(virtualKey); }
     // sdl_pads.cpp: a short rumble on every open pad that can (a hit on the player).
     void Rumble() override;
+    void SetPowerRequest(const PowerRequest& request) override;
     void SetCursorVisible(bool visible) override;
     std::unique_ptr<Presenter> CreatePresenter(bool windowed, int width, int height) override;
     void ShowMessageBox(const char* caption, const char* text) override;

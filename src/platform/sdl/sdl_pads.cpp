@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/api/pause.h"
+#include "platform/api/warning.h"
 #include "platform/sdl/sdl_backend_impl.h"
 
 namespace platform {
@@ -41,7 +42,7 @@ void SdlBackend::StartPads() {
     if (padsReady_) return;
     // Without pads the game runs on: the keyboard is enough.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
-        std::fprintf(stderr, "vantora3: gamepads unavailable: %s\n", SDL_GetError());
+        platform::Warn("gamepads unavailable: %s", SDL_GetError());
         return;
     }
     padsReady_ = true;
@@ -77,8 +78,8 @@ void SdlBackend::OpenPad(int deviceIndex) {
     if (source >= KeyTracker::kSourceCount) return;
     SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
     if (controller == nullptr) {
-        std::fprintf(stderr, "vantora3: gamepad \"%s\" could not be opened: %s\n",
-                     SDL_GameControllerNameForIndex(deviceIndex), SDL_GetError());
+        platform::Warn("gamepad \"%s\" could not be opened: %s", SDL_GameControllerNameForIndex(deviceIndex),
+                       SDL_GetError());
         return;
     }
     Pad pad;
@@ -121,10 +122,10 @@ bool SdlBackend::PadEvent(const SDL_Event& event, std::vector<NativeEvent>* even
                 char guid[33] = {};
                 SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(event.jdevice.which), guid, sizeof(guid));
                 const char* name = SDL_JoystickNameForIndex(event.jdevice.which);
-                std::fprintf(stderr,
-                             "vantora3: gamepad \"%s\" (%s) ignored: SDL has no mapping for it "
-                             "(SDL_GAMECONTROLLERCONFIG can give one)\n",
-                             name != nullptr ? name : "?", guid);
+                platform::Warn(
+                    "gamepad \"%s\" (%s) ignored: SDL has no mapping for it "
+                    "(SDL_GAMECONTROLLERCONFIG can give one)",
+                    name != nullptr ? name : "?", guid);
             }
             return true;
         case SDL_JOYDEVICEREMOVED: return true;

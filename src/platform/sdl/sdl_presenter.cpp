@@ -1,3 +1,4 @@
+#include "platform/api/warning.h"
 #include "platform/sdl/sdl_backend_impl.h"
 
 #include <cstdio>
@@ -252,8 +253,8 @@ bool SdlBackend::MakeRenderer(bool windowed, int width, int height) {
         SDL_ClearError();
         renderer_ = CreateAnyRenderer();
         if (renderer_ == nullptr) {
-            std::fprintf(stderr, "vantora3: the window can show no frames: no window surface (%s), no renderer (%s)\n",
-                         noSurface.c_str(), SdlReason().c_str());
+            platform::Warn("the window can show no frames: no window surface (%s), no renderer (%s)", noSurface.c_str(),
+                           SdlReason().c_str());
             return false;
         }
     }
@@ -261,8 +262,7 @@ bool SdlBackend::MakeRenderer(bool windowed, int width, int height) {
     SDL_RenderSetLogicalSize(renderer_, width, height);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (texture_ == nullptr) {
-        std::fprintf(stderr, "vantora3: the window can show no frames: no texture for them (%s)\n",
-                     SdlReason().c_str());
+        platform::Warn("the window can show no frames: no texture for them (%s)", SdlReason().c_str());
         DestroyRenderer();
         return false;
     }

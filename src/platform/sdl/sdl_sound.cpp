@@ -1,4 +1,5 @@
 #include "platform/sdl/sdl_sound.h"
+#include "platform/api/warning.h"
 
 #include <SDL.h>
 
@@ -16,8 +17,7 @@ constexpr int kShotChannel = 0;
 constexpr int kEffectGroup = 1;
 
 void ReportFile(const std::string& path) {
-    std::fprintf(stderr, "vantora3: Sound file missing or unreadable: %s (%s); playing without it\n", path.c_str(),
-                 Mix_GetError());
+    platform::Warn("Sound file missing or unreadable: %s (%s); playing without it", path.c_str(), Mix_GetError());
 }
 
 }  // namespace
@@ -27,11 +27,11 @@ SdlSound::~SdlSound() { Close(); }
 void SdlSound::Open(const std::string& folder) {
     if (open_) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "vantora3: no sound: %s; playing silently\n", SDL_GetError());
+        platform::Warn("no sound: %s; playing silently", SDL_GetError());
         return;
     }
     if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kBufferFrames) != 0) {
-        std::fprintf(stderr, "vantora3: no sound: %s; playing silently\n", Mix_GetError());
+        platform::Warn("no sound: %s; playing silently", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }

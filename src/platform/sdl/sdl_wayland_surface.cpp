@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/api/warning.h"
 #include "platform/sdl/wayland_shared_memory.h"
 
 namespace platform {
@@ -105,7 +106,7 @@ SdlWaylandSurface::Buffer* SdlWaylandSurface::CreateBuffer(int width, int height
     // The window stays black without it, the game going on: said once, with
     // the system's reason; the next update tries again.
     const auto fail = [this](const std::string& why) {
-        if (!bufferFailureSaid_) std::fprintf(stderr, "vantora3: no shared memory for the picture (%s)\n", why.c_str());
+        if (!bufferFailureSaid_) platform::Warn("no shared memory for the picture (%s)", why.c_str());
         bufferFailureSaid_ = true;
         return nullptr;
     };

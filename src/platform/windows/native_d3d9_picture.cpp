@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/api/system_clock.h"
+#include "platform/api/warning.h"
 #include "platform/present/frame_changes.h"
 #include "platform/present/frame_pacer.h"
 #include "platform/present/frame_scaler.h"
@@ -261,8 +262,8 @@ bool D3d9Picture::Reset(int width, int height) {
     if (FAILED(result)) {
         lost_ = true;
         if (result != D3DERR_DEVICELOST && !resetFailureSaid_) {
-            std::fprintf(stderr, "vantora3: the Direct3D device cannot be reset: %s\n",
-                         SystemMessage(static_cast<unsigned long>(result)).c_str());
+            platform::Warn("the Direct3D device cannot be reset: %s",
+                           SystemMessage(static_cast<unsigned long>(result)).c_str());
             resetFailureSaid_ = true;
         }
         return false;

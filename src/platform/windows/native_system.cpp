@@ -1,6 +1,6 @@
 // The system's services beside the window: the real message box, a sleep
-// to a point of the performance counter, and the system kept awake while
-// the game runs. Needs: kernel32,
+// to a point of the performance counter, the display kept awake and the
+// timer made fine, when and as long as the backend asks. Needs: kernel32,
 // user32, winmm. Limits: the sleep is as fine as the system's timers, a
 // millisecond or better with the multimedia timer's finest resolution held.
 #include "platform/windows/native_system.h"
@@ -23,6 +23,9 @@ namespace {
 
 constexpr UINT kWestern = 1252;  // the Windows-1252 code page
 constexpr UINT kTimerResolutionMs = 1;
+
+// Whether this process holds the timer's finest resolution (all on the game's thread).
+bool fineTimer = false;
 
 // One timer for every sleep of the process (all on the game's thread): the
 // high-resolution kind where the system has it, else a plain one.
@@ -81,14 +84,22 @@ void NativeSleepUntil(int64_t ns) {
     Sleep(static_cast<DWORD>(rest / 1000000));
 }
 
-void HoldSystemAwake(bool hold) {
-    if (hold) {
+void KeepDisplayAwake(bool keep) {
+    // Continuous: the state holds until the next call, not for one moment.
+    const EXECUTION_STATE state = keep ? ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED : ES_CONTINUOUS;
+    SetThreadExecutionState(state);
+}
+
+void SetFineTimerResolution(bool fine) {
+    if (fine == fineTimer) return;
+    fineTimer = fine;
+    if (fine) {
         timeBeginPeriod(kTimerResolutionMs);
-        SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
     } else {
-        SetThreadExecutionState(ES_CONTINUOUS);
         timeEndPeriod(kTimerResolutionMs);
     }
 }
+
+bool TEST_FineTimerResolution() { return fineTimer; }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // The system's services the Windows backend needs beside its window: the
-// real message box, a precise sleep and the system kept awake. (The clocks
+// real message box, a precise sleep, the display kept awake and the timer
+// made fine. (The clocks
 // are the platform's own, system_clock.h: QueryPerformanceCounter and
 // timeGetTime on Windows.) Plain C++ types, as
 // in native_window.h (which says why).
@@ -22,8 +23,14 @@ void ShowNativeMessageBox(const NativeWindow* owner, const char* caption, const 
 // Sleeps until MonotonicNanoseconds (system_clock.h) reads ns, to within
 // about a millisecond.
 void NativeSleepUntil(int64_t ns);
-// While the game runs (true): the multimedia timer at its finest
-// resolution, and the display and the system kept awake.
-void HoldSystemAwake(bool hold);
+// Keeps the display, and so the system, awake (true) or lets them sleep
+// again (SetThreadExecutionState).
+void KeepDisplayAwake(bool keep);
+// Raises the system's timer to its finest resolution (true), which the
+// sleep above needs to be that fine, or lowers it again (timeBeginPeriod,
+// timeEndPeriod); each raise is lowered once.
+void SetFineTimerResolution(bool fine);
+// For tests: whether the timer's resolution is raised now.
+bool TEST_FineTimerResolution();
 
 }  // namespace platform

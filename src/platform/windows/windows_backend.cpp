@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/api/pause.h"
+#include "platform/api/warning.h"
 #include "platform/input/full_screen_keys.h"
 #include "platform/input/key_change.h"
 #include "platform/input/key_tracker.h"
@@ -51,11 +52,10 @@ public:
         window_ = NativeWindow::Open(title, width, height, visible, &why);
         if (window_ == nullptr) {
             // The system's reason, beside the game's message that follows.
-            std::fprintf(stderr, "vantora3: the window cannot be opened: %s\n", why.c_str());
+            platform::Warn("the window cannot be opened: %s", why.c_str());
             return false;
         }
         window_->SetCursorVisible(cursorVisible_);
-        HoldSystemAwake(true);
         return true;
     }
 
@@ -68,7 +68,8 @@ public:
         // (Wine's XAudio2 then crashes now and then on the way out).
         sound_.Close();
         window_.reset();
-        HoldSystemAwake(false);
+        // What the window held for the game goes with it.
+        SetPowerRequest(PowerRequest{});
         paused_ = false;
         ReleaseAllInput();
     }
@@ -107,6 +108,12 @@ public:
     }
 
     SHORT QueryKeyState(int virtualKey) override { return keys_.Query(virtualKey); }
+
+    void SetPowerRequest(const PowerRequest& request) override {
+        if (request.screenOn != power_.screenOn) KeepDisplayAwake(request.screenOn);
+        if (request.fineTimer != power_.fineTimer) SetFineTimerResolution(request.fineTimer);
+        power_ = request;
+    }
 
     void SetCursorVisible(bool visible) override {
         // Before the window opens, the wish is applied when it does.
@@ -183,6 +190,7 @@ private:
     WindowsSound sound_;
     bool cursorVisible_ = true;
     bool paused_ = false;
+    PowerRequest power_;          // what the system holds for the game now
     uint64_t signExposures_ = 0;  // the window's exposures when the pause sign last went up
 };
 
@@ -211,7 +219,7 @@ std::unique_ptr<Presenter> WindowsBackend::CreatePresenter(bool windowed, int wi
     picture_ = CreateD3d9Picture(*window_, width, height, &why);
     if (picture_ == nullptr) {
         // Never a game that does not start for want of a device: GDI is always there.
-        std::fprintf(stderr, "vantora3: no Direct3D 9 device (%s): the frames go through GDI\n", why.c_str());
+        platform::Warn("no Direct3D 9 device (%s): the frames go through GDI", why.c_str());
         picture_ = CreateGdiPicture(*window_, width, height);
     }
     frameWidth_ = width;

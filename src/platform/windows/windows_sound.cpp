@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/api/warning.h"
 #include "platform/windows/wave_file.h"
 
 namespace platform {
@@ -46,12 +47,11 @@ HRESULT FindDefaultOutput() {
 unsigned long Code(HRESULT hr) { return static_cast<unsigned long>(hr); }
 
 void Silent(const char* why, HRESULT hr) {
-    std::fprintf(stderr, "vantora3: no sound: %s (error 0x%08lX); playing silently\n", why, Code(hr));
+    platform::Warn("no sound: %s (error 0x%08lX); playing silently", why, Code(hr));
 }
 
 void ReportFile(const std::string& path, const std::string& why) {
-    std::fprintf(stderr, "vantora3: Sound file missing or unreadable: %s (%s); playing without it\n", path.c_str(),
-                 why.c_str());
+    platform::Warn("Sound file missing or unreadable: %s (%s); playing without it", path.c_str(), why.c_str());
 }
 
 // A file's bytes; false when it cannot be read.
@@ -148,9 +148,9 @@ struct WindowsSound::Engine {
                                                : reinterpret_cast<CreateFunction>(reinterpret_cast<void (*)()>(
                                                      GetProcAddress(library, "XAudio2Create")));
         if (create == nullptr) {
-            std::fprintf(stderr,
-                         "vantora3: no sound: the system has no XAudio2 (xaudio2_9.dll or xaudio2_8.dll); "
-                         "playing silently\n");
+            platform::Warn(
+                "no sound: the system has no XAudio2 (xaudio2_9.dll or xaudio2_8.dll); "
+                "playing silently");
             return false;
         }
         hr = create(&xaudio, 0, XAUDIO2_DEFAULT_PROCESSOR);

@@ -1,8 +1,8 @@
-// The screen kept on while a game is played, and only then.
+// The screen kept on while a game is played and not paused, and only then.
 import {check, openPage, waitForLog, frames, sleep} from "../harness.mjs";
 
 export const tests = {
-    async "the screen is kept on while playing, not on the start screen nor while hidden"(browser, base) {
+    async "the screen is kept on while playing, not on the start screen, while paused nor while hidden"(browser, base) {
         // The page's Wake Lock API and visibility, played by the test.
         const playWakeLockAndVisibility = () => {
             window.TEST_wakeLocks = [];
@@ -59,15 +59,23 @@ export const tests = {
         await page.keyboard.press("Space");
         await waitForLog(page, (l) => l.includes("\nFramerate berechnet\n"), "play-screen frames");
         await until(1, "playing keeps the screen on");
+        await page.keyboard.press("KeyP");
+        await until(0, "a paused game lets the screen sleep");
+        await page.keyboard.press("KeyP");
+        await until(1, "resumed, the screen is kept on again");
         await page.evaluate(() => window.TEST_setHidden(true));
         await until(0, "a hidden page lets the screen sleep");
         await page.evaluate(() => window.TEST_setHidden(false));
-        await until(1, "shown again while playing, the screen is kept on again");
+        // Hidden, play paused; shown again it stays paused until P.
+        await sleep(1500);
+        check((await held()) === 0, "shown again, the paused game lets the screen sleep");
+        await page.keyboard.press("KeyP");
+        await until(1, "resumed after the page came back, the screen is kept on again");
         await page.keyboard.press("Escape");
         await page.waitForSelector("#ended:not([hidden])", {timeout: 5000}).catch(() => null);
         await until(0, "the ended game lets the screen sleep");
         const asked = await page.evaluate(() => window.TEST_wakeLocks.length);
-        check(asked === 2, `one lock asked for each stretch of play (asked ${asked})`);
+        check(asked === 3, `one lock asked for each stretch of play (asked ${asked})`);
         await page.close();
     },
 };
