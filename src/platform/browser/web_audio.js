@@ -25,7 +25,7 @@ mergeInto(LibraryManager.library, {
         context: null,
         muted: false,
         paused: false,
-        effects: new Set(),
+        effects: null, // a Set, made with the context
         musicIndex: -1,
         music: null,
         musicAt: 0,
@@ -105,6 +105,7 @@ mergeInto(LibraryManager.library, {
                     return;
                 }
                 v3Sound.context = context;
+                v3Sound.effects = new Set();
                 v3StartMusic();
                 if (v3Sound.paused) context.suspend();
             }
@@ -134,8 +135,10 @@ mergeInto(LibraryManager.library, {
     WebSoundSetMuted: function (muted) {
         v3Sound.muted = muted !== 0;
         if (v3Sound.muted) {
-            for (const effect of v3Sound.effects) effect.stop();
-            v3Sound.effects.clear();
+            if (v3Sound.effects) {
+                for (const effect of v3Sound.effects) effect.stop();
+                v3Sound.effects.clear();
+            }
             if (v3Sound.music) {
                 // The context's time stands while paused: the place is the music's own.
                 v3Sound.musicAt += v3Sound.context.currentTime - v3Sound.musicSince;
