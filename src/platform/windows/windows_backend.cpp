@@ -5,7 +5,7 @@
 // the frames go through Direct3D 9 or GDI (NativePicture), and message
 // boxes are the system's own. The clocks are the Backend's defaults, which
 // on Windows are QueryPerformanceCounter and timeGetTime (system_clock.h).
-// The sound is WindowsSound's (XAudio2), the gamepads WindowsPads'
+// The sound is NativeSound's (XAudio2), the gamepads WindowsPads'
 // (XInput), read with each pump of the events.
 // Needs: the native_*.h interface only; this side never sees <windows.h>
 // (native_window.h says why). Limits: one window; the paused loop wakes at
@@ -28,7 +28,7 @@
 #include "platform/windows/native_system.h"
 #include "platform/windows/native_window.h"
 #include "platform/windows/windows_pads.h"
-#include "platform/windows/windows_sound.h"
+#include "platform/windows/native_sound.h"
 
 namespace platform {
 namespace {
@@ -180,7 +180,7 @@ private:
     std::vector<WindowNews> news_;
     KeyTracker keys_;
     WindowsPads pads_;
-    WindowsSound sound_;
+    NativeSound sound_;
     bool cursorVisible_ = true;
     bool paused_ = false;
     uint64_t signExposures_ = 0;  // the window's exposures when the pause sign last went up
