@@ -259,7 +259,7 @@ struct NativeSound::Engine {
 
     // Brings the voices to the mute and pause of the moment: a new engine
     // runs with every voice stopped until then.
-    void Hold(bool muted, bool paused) {
+    void Hold(bool muted, bool paused) const {
         if (paused) xaudio->StopEngine();
         if (musicVoice != nullptr && !muted) musicVoice->Start();
     }

@@ -25,10 +25,10 @@
 #include "platform/windows/native_d3d9_picture.h"
 #include "platform/windows/native_gdi_picture.h"
 #include "platform/windows/native_picture.h"
+#include "platform/windows/native_sound.h"
 #include "platform/windows/native_system.h"
 #include "platform/windows/native_window.h"
 #include "platform/windows/windows_pads.h"
-#include "platform/windows/native_sound.h"
 
 namespace platform {
 namespace {
