@@ -9,6 +9,7 @@
 #include <xaudio2.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -26,6 +27,10 @@ constexpr size_t kVoicesPerEffect = 4;
 constexpr UINT32 kStateOnlyBuffers = 0x0100;  // XAUDIO2_VOICE_NOSAMPLESPLAYED
 // With no device left, the reopening thread looks again this often.
 constexpr auto kLookAgain = std::chrono::seconds(3);
+// Set by tests: the system has no audio output, as with none plugged in.
+std::atomic<bool> TEST_noDevice{false};
+// The device list's answer then (HRESULT_FROM_WIN32(ERROR_NOT_FOUND)).
+constexpr HRESULT kNoDevice = static_cast<HRESULT>(0x80070490);
 // The critical error of a device that went away (XAUDIO2_E_DEVICE_INVALIDATED).
 constexpr HRESULT kDeviceInvalidated = static_cast<HRESULT>(0x88960004);
 
@@ -160,7 +165,7 @@ struct NativeSound::Engine {
     bool Start(NativeSound* owner, const char** why, HRESULT* hr) {
         // Asked before XAudio2 starts: some XAudio2s (Wine's) fail hard,
         // rather than return an error, without a device.
-        *hr = FindDefaultOutput();
+        *hr = TEST_noDevice ? kNoDevice : FindDefaultOutput();
         if (FAILED(*hr)) {
             *why = "no audio device";
             return false;
@@ -516,6 +521,8 @@ bool NativeSound::TEST_MusicAt(uint64_t* at) const {
     *at = engine_->MusicAt(*files_);
     return true;
 }
+
+void NativeSound::TEST_SetNoDevice(bool none) { TEST_noDevice = none; }
 
 int NativeSound::TEST_Reopens() const {
     const std::lock_guard<std::mutex> hold(lock_);

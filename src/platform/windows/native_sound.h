@@ -64,6 +64,9 @@ public:
     std::vector<uint64_t> TEST_EffectVoiceStarts(Sound sound) const;
     // The music's place in its loop, in samples; false while no device plays.
     bool TEST_MusicAt(uint64_t* at) const;
+    // Makes the system have no audio output (none), as with none plugged
+    // in, or brings its own back.
+    static void TEST_SetNoDevice(bool none);
     // How often the sound was opened again after a lost device.
     int TEST_Reopens() const;
 

@@ -3,7 +3,8 @@
 // burst of one effect takes, mute stopping what plays, and the device lost
 // (XAudio2's critical error, raised through the engine's own callback):
 // the sound opened again, the music where it was, mute and pause as they
-// were.
+// were; and with no device left (through a seam: Wine's XAudio2 finds its
+// device again, server or not), one line, then the sound back with one.
 #include "platform/windows/native_sound.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,36 @@ TEST_F(NativeSoundOutput, ALostDeviceOpensAgainWithTheMusicWhereItWasAndMuteAndP
         std::this_thread::sleep_for(milliseconds(300));
         EXPECT_GT(MusicAt(), later + kRate / 10) << "the music stands after mute and pause ended";
     }
+}
+
+// No device left: one line, no sound, a look again every 3 s; a device
+// back, the sound is back within one look, the music where it stopped.
+TEST_F(NativeSoundOutput, WithNoDeviceLeftOneLineThenTheSoundComesBackWithADevice) {
+    std::this_thread::sleep_for(milliseconds(400));
+    const uint64_t before = MusicAt();
+    ::testing::internal::CaptureStderr();
+    NativeSound::TEST_SetNoDevice(true);
+    sound.TEST_RaiseCriticalError();
+    // Two looks at least, and no device.
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    const int reopensWithout = sound.TEST_Reopens();
+    const bool silent = sound.TEST_EffectVoicesBusy(Sound::LargeExplosion).empty();
+    sound.Play(Sound::LargeExplosion);  // silent, and harmless
+    NativeSound::TEST_SetNoDevice(false);
+    const auto plugged = Clock::now();
+    const bool back = WaitForReopens(1);
+    const auto took = Clock::now() - plugged;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reopensWithout, 0) << "opened again without a device";
+    EXPECT_TRUE(silent);
+    ASSERT_TRUE(back) << said;
+    EXPECT_LT(took, milliseconds(3500)) << "not back within one look";
+    const uint64_t after = MusicAt();
+    EXPECT_GE(after + kBlockAtMost, before) << "before " << before << ", after " << after;
+    EXPECT_LE(after, before + kRate / 2) << "before " << before << ", after " << after;
+    EXPECT_EQ(said.rfind("vantora3: the sound device is gone (error 0x80070490); silent until one comes back\n", 0), 0u)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 }  // namespace
