@@ -365,6 +365,16 @@ ScreenCapture CaptureScreen(const std::string& display) {
 
 PulseServer::PulseServer() {
     dir_ = MakeTempDir("vantora3-pulse-");
+    Start();
+}
+
+PulseServer::~PulseServer() {
+    Stop();
+    RemoveTree(dir_);
+}
+
+bool PulseServer::Start() {
+    if (server_ > 0) return ok_;
     // Started as a user's server would be (also as root, where CI runs): no
     // configuration of the machine's, a null sink, a socket of its own and
     // anonymous clients; never exiting while idle.
@@ -375,18 +385,20 @@ PulseServer::PulseServer() {
                     {"HOME=" + dir_, "XDG_RUNTIME_DIR=" + dir_, "PULSE_RUNTIME_PATH=" + dir_,
                      "PULSE_STATE_PATH=" + dir_, "-DISPLAY", "-DBUS_SESSION_BUS_ADDRESS"},
                     "", "", dir_ + "/server.log");
-    if (server_ <= 0) return;
+    if (server_ <= 0) return false;
     std::vector<std::string> env = ClientEnvironment();
     ok_ = WaitUntil([&] { return WaitForExit(Spawn({"pactl", "info"}, env), 5000) == 0; }, 10000);
+    return ok_;
 }
 
-PulseServer::~PulseServer() {
-    for (pid_t pid : {recorder_, server_}) {
-        if (pid <= 0) continue;
-        kill(pid, SIGTERM);
-        WaitForExit(pid, 5000);  // killed outright should it not end
+void PulseServer::Stop() {
+    for (pid_t* pid : {&recorder_, &server_}) {
+        if (*pid <= 0) continue;
+        kill(*pid, SIGTERM);
+        WaitForExit(*pid, 5000);  // killed outright should it not end
+        *pid = -1;
     }
-    RemoveTree(dir_);
+    ok_ = false;
 }
 
 std::vector<std::string> PulseServer::ClientEnvironment() const {
@@ -394,6 +406,10 @@ std::vector<std::string> PulseServer::ClientEnvironment() const {
 }
 
 bool PulseServer::StartRecording() {
+    // The last recording goes first: until the recorder has made its file,
+    // none is there to be read.
+    std::error_code ignored;
+    fs::remove(dir_ + "/recording.raw", ignored);
     recorder_ = Spawn({"parec", "--device=v3sink.monitor", "--format=s16le", "--rate=" + std::to_string(kRate),
                        "--channels=1", "--latency-msec=10", "--raw"},
                       ClientEnvironment(), "", dir_ + "/recording.raw", dir_ + "/parec.log");

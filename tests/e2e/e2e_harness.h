@@ -164,9 +164,15 @@ public:
     PulseServer& operator=(const PulseServer&) = delete;
     // Whether the server answers.
     bool Ok() const { return ok_; }
+    // Stops the server and the recorder, as a sound server that goes away
+    // does (its clients lose their connection).
+    void Stop();
+    // Starts the server again on the same socket; whether it answers.
+    bool Start();
     // Environment entries (for Spawn) that lead a client to this server.
     std::vector<std::string> ClientEnvironment() const;
-    // Starts recording the sink's monitor: mono, 16 bits, kRate; false on failure.
+    // Starts recording the sink's monitor (a new recording, after a Start
+    // too): mono, 16 bits, kRate; false on failure.
     bool StartRecording();
     // Samples recorded so far.
     size_t RecordedSamples() const;

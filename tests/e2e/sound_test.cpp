@@ -1,14 +1,17 @@
 // The game's sound through a real sound server: a PulseAudio of the test's
 // own with a null sink, its monitor recorded. With Space held in play the
 // shot's sound is heard about three times a second; M silences everything
-// within half a second; without a server the game plays silently, and a
-// missing sound file is named.
+// within half a second; the server stopped during play and started again,
+// the sound comes back by itself; without a server the game plays
+// silently, and a missing sound file is named.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +146,70 @@ TEST(Sound, HeldSpaceIsHeardAboutThreeTimesASecondAndMSilencesItAll) {
     // Half a second after M, nothing at all, though Space is still held.
     EXPECT_GT(e2e::Loudest(recording, beforeM - kRate / 2, beforeM), 0.05f);
     EXPECT_LT(e2e::Loudest(recording, muted + kRate / 2, end), 1.0f / 1000) << "still heard after M";
+}
+
+// A sound server that goes away during play (as a headset unplugged takes
+// the device): the game plays on silently after one line, looks again every
+// few seconds, and is heard again, music and shots, once the server is back.
+TEST(Sound, TheServerStoppedAndStartedAgainDuringPlayBringsTheSoundBack) {
+    e2e::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.Ok());
+    e2e::PulseServer pulse;
+    ASSERT_TRUE(pulse.Ok()) << pulse.Log();
+    ASSERT_TRUE(pulse.StartRecording()) << pulse.Log();
+    e2e::RunDirectory dir;
+    e2e::Game game(dir, OnDisplay(xvfb.Display(), pulse.ClientEnvironment()));
+    ASSERT_TRUE(game.WaitForFrames(20, 30000)) << game.Stderr();
+    ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"key", "space"}));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("HUD gezeichnet") > 0; }, 10000));
+    const size_t playing = pulse.RecordedSamples();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_GT(e2e::Loudest(pulse.Recording(), playing, playing + kRate), 0.05f) << "no music before";
+
+    pulse.Stop();
+    // The game plays on without a server: its frames go on.
+    const int framesStopped = game.CountLogLines("Scene ended");
+    EXPECT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("Scene ended") > framesStopped + 30; }, 10000))
+        << "the game stopped with the sound server" << game.Stderr();
+    ASSERT_TRUE(pulse.Start()) << pulse.Log();
+    ASSERT_TRUE(pulse.StartRecording()) << pulse.Log();
+    // Back within a few seconds (the game looks again every 3 s): the music
+    // heard in a second of the new recording.
+    size_t back = 0;
+    const bool heard = e2e::WaitUntil(
+        [&] {
+            const std::vector<float> recording = pulse.Recording();
+            for (size_t at = 0; at + kRate / 10 <= recording.size(); at += kRate / 10) {
+                if (e2e::Loudest(recording, at, at + kRate / 10) > 0.05f) {
+                    back = at;
+                    return true;
+                }
+            }
+            return false;
+        },
+        10000);
+    ASSERT_TRUE(heard) << "the music did not come back; " << game.Stderr();
+    // And the shots of a held Space.
+    ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keydown", "space"}));
+    const size_t firing = pulse.RecordedSamples();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const size_t fired = pulse.RecordedSamples();
+    ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keyup", "space", "key", "Escape"}));
+    EXPECT_EQ(game.WaitForExit(15000), 0) << game.Stderr();
+    EXPECT_GE(e2e::FindShots(pulse.Recording(), kRate, firing, fired).size(), 3u)
+        << "no shots heard after; loudest " << e2e::Loudest(pulse.Recording(), firing, fired) << " from " << firing
+        << " to " << fired << ", shots made " << game.CountLogLines("Schuss erstellt");
+    std::printf("music back %.1f s into the new server's recording\n", static_cast<double>(back) / kRate);
+    // One line of the game's said the device went, and nothing more (the
+    // ALSA library SDL tries in the meantime may say more).
+    std::vector<std::string> said;
+    std::istringstream err(game.Stderr());
+    for (std::string line; std::getline(err, line);) {
+        if (line.rfind("vantora3: ", 0) == 0) said.push_back(line);
+    }
+    ASSERT_EQ(said.size(), 1u) << game.Stderr();
+    EXPECT_EQ(said[0].rfind("vantora3: the sound device is gone (", 0), 0u) << said[0];
+    EXPECT_NE(said[0].find("silent until one comes back"), std::string::npos) << said[0];
 }
 
 TEST(Sound, WithoutAServerTheGamePlaysSilentlyAndSaysWhyOnce) {

@@ -1,13 +1,17 @@
 // The desktop's sound output on SDL2_mixer itself, through SDL's "disk"
 // audio driver (no sound server; the mix goes to /dev/null), slowed ten
 // times, so that a 0.2 s effect lasts seconds and nothing ends while a test
-// looks.
+// looks: the shot's own channel, mute holding the music, and the device
+// lost (the backend's SDL_AUDIODEVICEREMOVED), opened again with the music
+// where it was and mute and pause kept.
 #include <gtest/gtest.h>
 
 #include <SDL_mixer.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/api/sound_output.h"
 #include "platform/sdl/sdl_sound.h"
@@ -43,6 +47,16 @@ protected:
         return Mix_Playing(channel) != 0 && chunk != nullptr ? chunk->alen : 0;
     }
 
+    // The music's place, in seconds into its loop.
+    static double MusicAt() { return Mix_GetMusicPosition(nullptr); }
+
+    // Waits (at most 10 s) until the mixer has played on to past `seconds`.
+    static bool WaitForMusicPast(double seconds) {
+        for (int n = 0; n < 1000 && MusicAt() <= seconds; ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return MusicAt() > seconds;
+    }
+
     const std::string folder = std::string(V3_RUN_DIR) + "/" + V3_SOUND_FOLDER + "/";
     platform::SdlSound sound;
 };
@@ -69,6 +83,61 @@ TEST_F(SdlSoundOutput, ABurstOfExplosionsNeverCutsOffThePlayersShot) {
     }
     EXPECT_EQ(shots, 1);
     EXPECT_EQ(explosions, channels - 1);
+}
+
+// Mute stops the effects and holds the music where it is; it goes on from
+// there (the page does the same).
+TEST_F(SdlSoundOutput, MuteStopsTheEffectsAndHoldsTheMusicWhereItIs) {
+    ASSERT_TRUE(WaitForMusicPast(0.0)) << "the music does not play";
+    sound.Play(Sound::LargeExplosion);
+    ASSERT_GT(Mix_Playing(-1), 0);
+    sound.SetMuted(true);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+    const double held = MusicAt();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(MusicAt(), held) << "the music went on while muted";
+    sound.SetMuted(false);
+    EXPECT_TRUE(WaitForMusicPast(held)) << "the music did not go on after the mute";
+    EXPECT_LT(MusicAt(), held + 0.5) << "the music jumped";
+}
+
+// The device lost in each state the player may be in: the mixer opens again
+// (the disk driver is the new device), the music where it was (within the
+// mixer's buffers), held while muted or paused, and the effects heard again.
+TEST_F(SdlSoundOutput, ALostDeviceOpensAgainWithTheMusicWhereItWasAndMuteAndPauseKept) {
+    struct Case {
+        const char* what;
+        bool muted;
+        bool paused;
+    };
+    const Case cases[] = {{"playing", false, false}, {"muted", true, false}, {"paused", false, true}};
+    int reopens = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Far into the loop, so that a start from its beginning shows.
+        ASSERT_EQ(Mix_SetMusicPosition(20.0 + 10.0 * reopens), 0) << Mix_GetError();
+        ASSERT_TRUE(WaitForMusicPast(MusicAt()));
+        sound.SetMuted(c.muted);
+        sound.SetPaused(c.paused);
+        const double before = MusicAt();
+        sound.DeviceLost();
+        for (int n = 0; n < 1000 && sound.TEST_Reopens() == reopens; ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(sound.TEST_Reopens(), ++reopens) << "not opened again within 10 s";
+        const double after = MusicAt();
+        // A few of the mixer's buffers of 1024 frames either way.
+        EXPECT_NEAR(after, before, 0.1) << "the music did not go on where it was";
+        EXPECT_EQ(Mix_PausedMusic() != 0, c.muted || c.paused);
+        if (c.muted || c.paused) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            EXPECT_EQ(MusicAt(), after) << "the music plays though " << c.what;
+        }
+        sound.SetMuted(false);
+        sound.SetPaused(false);
+        EXPECT_TRUE(WaitForMusicPast(after));
+        sound.Play(Sound::LargeExplosion);
+        EXPECT_GT(Mix_Playing(-1), 0) << "no effect after the device came back";
+    }
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ export default [
                 HEAPU8: "readonly",
                 v3Backend: "readonly",
                 v3Sound: "readonly",
+                v3StartMusic: "readonly",
                 FS: "readonly",
                 UTF8ToString: "readonly",
             },

@@ -32,7 +32,9 @@ public:
     virtual void Open(const std::string& folder) = 0;
     // Starts one effect now, over whatever plays.
     virtual void Play(Sound sound) = 0;
-    // Silences (true) or brings back everything, music included.
+    // Mutes (true): every effect stops at once, none starts, and the music
+    // holds where it is; unmuted, the music goes on from there. The same on
+    // every system.
     virtual void SetMuted(bool muted) = 0;
     virtual bool IsMuted() const = 0;
     // Holds (true) or resumes every playing sound and the music where they are.

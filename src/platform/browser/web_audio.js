@@ -3,7 +3,9 @@
 // page's file system and decoded once into Web Audio buffers, the audio begun
 // at the page's first key, touch or click (browsers allow it no earlier), an
 // effect played as a new buffer source over whatever plays, the music as one
-// looped source, mute as a master gain of 0 and pause as a suspended context.
+// looped source, and pause as a suspended context. Mute means what it means
+// on the desktop: every effect stops at once and the music holds where it
+// is (its source stopped, its place kept), to go on from there.
 // Needs the backend library's link to tell the page about mute (showMuted);
 // its own state stays here, in v3Sound. A browser without Web Audio, or a
 // sound file that does not decode, costs one console line and leaves the game
@@ -13,15 +15,37 @@
 mergeInto(LibraryManager.library, {
     // Each file's bytes until decoded (by index: the effects in the game's
     // order, then the music), the decoded AudioBuffers, and the Web Audio
-    // graph (a context and a master gain for mute), made at the page's first
-    // key, touch or click.
+    // context, made at the page's first key, touch or click. The effects that
+    // play (for mute to stop), and the music: its index, its source while it
+    // plays, and its place in the loop (musicAt at the context's time
+    // musicSince while it plays; held there while muted).
     $v3Sound: {
         files: [],
         buffers: [],
         context: null,
-        master: null,
         muted: false,
         paused: false,
+        effects: null, // a Set, made with the context
+        musicIndex: -1,
+        music: null,
+        musicAt: 0,
+        musicSince: 0,
+    },
+
+    // Starts the looped music from its held place, unless muted, held
+    // already, or not yet possible (no context or not yet decoded).
+    $v3StartMusic__deps: ["$v3Sound"],
+    $v3StartMusic: function () {
+        const context = v3Sound.context;
+        const buffer = v3Sound.buffers[v3Sound.musicIndex];
+        if (v3Sound.music || v3Sound.muted || !context || !buffer) return;
+        const music = context.createBufferSource();
+        music.buffer = buffer;
+        music.loop = true;
+        music.connect(context.destination);
+        music.start(0, v3Sound.musicAt % buffer.duration);
+        v3Sound.music = music;
+        v3Sound.musicSince = context.currentTime;
     },
 
     // Reads the sound file at path (relative to the game's folder) from the
@@ -42,7 +66,7 @@ mergeInto(LibraryManager.library, {
     // begins the audio at the page's first key, touch or click (resuming a
     // context the browser suspended at any later one, unless paused); the
     // music (the file at musicIndex) then loops from its start.
-    WebSoundStart__deps: ["$v3Sound"],
+    WebSoundStart__deps: ["$v3Sound", "$v3StartMusic"],
     WebSoundStart: function (musicIndex) {
         const Context = window.AudioContext || window.webkitAudioContext;
         const Offline = window.OfflineAudioContext || window.webkitOfflineAudioContext;
@@ -50,17 +74,7 @@ mergeInto(LibraryManager.library, {
             console.warn("vantora3: this browser has no Web Audio: the game plays silently");
             return;
         }
-        let music = null;
-        const startMusic = () => {
-            const context = v3Sound.context;
-            const buffer = v3Sound.buffers[musicIndex];
-            if (music || !context || !buffer) return;
-            music = context.createBufferSource();
-            music.buffer = buffer;
-            music.loop = true;
-            music.connect(v3Sound.master);
-            music.start();
-        };
+        v3Sound.musicIndex = musicIndex;
         try {
             const decoder = new Offline(1, 1, 44100);
             v3Sound.files.forEach((file, index) => {
@@ -68,7 +82,7 @@ mergeInto(LibraryManager.library, {
                 decoder.decodeAudioData(file.bytes.buffer).then(
                     (buffer) => {
                         v3Sound.buffers[index] = buffer;
-                        if (index === musicIndex) startMusic();
+                        if (index === musicIndex) v3StartMusic();
                     },
                     (e) => console.warn(`vantora3: sound file ${file.name} did not decode (${e}): it stays silent`),
                 );
@@ -91,10 +105,8 @@ mergeInto(LibraryManager.library, {
                     return;
                 }
                 v3Sound.context = context;
-                v3Sound.master = context.createGain();
-                v3Sound.master.gain.value = v3Sound.muted ? 0 : 1;
-                v3Sound.master.connect(context.destination);
-                startMusic();
+                v3Sound.effects = new Set();
+                v3StartMusic();
                 if (v3Sound.paused) context.suspend();
             }
             if (!v3Sound.paused && v3Sound.context.state === "suspended") v3Sound.context.resume();
@@ -111,16 +123,31 @@ mergeInto(LibraryManager.library, {
         if (!context || !buffer || context.state !== "running") return;
         const source = context.createBufferSource();
         source.buffer = buffer;
-        source.connect(v3Sound.master);
+        source.connect(context.destination);
+        v3Sound.effects.add(source);
+        source.onended = () => v3Sound.effects.delete(source);
         source.start();
     },
 
-    // Mutes (muted 1) or brings back everything, music included, and tells
-    // the page (link.showMuted).
-    WebSoundSetMuted__deps: ["$v3Sound", "$v3Backend"],
+    // Mutes (muted 1: every effect stopped, the music held where it is) or
+    // brings the music back from there, and tells the page (link.showMuted).
+    WebSoundSetMuted__deps: ["$v3Sound", "$v3Backend", "$v3StartMusic"],
     WebSoundSetMuted: function (muted) {
         v3Sound.muted = muted !== 0;
-        if (v3Sound.master) v3Sound.master.gain.value = v3Sound.muted ? 0 : 1;
+        if (v3Sound.muted) {
+            if (v3Sound.effects) {
+                for (const effect of v3Sound.effects) effect.stop();
+                v3Sound.effects.clear();
+            }
+            if (v3Sound.music) {
+                // The context's time stands while paused: the place is the music's own.
+                v3Sound.musicAt += v3Sound.context.currentTime - v3Sound.musicSince;
+                v3Sound.music.stop();
+                v3Sound.music = null;
+            }
+        } else {
+            v3StartMusic();
+        }
         const link = v3Backend.link();
         if (typeof link.showMuted === "function") link.showMuted(v3Sound.muted);
     },

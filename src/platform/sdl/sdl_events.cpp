@@ -52,6 +52,10 @@ void SdlBackend::PumpEvents(std::vector<NativeEvent>* events) {
                     if (events != nullptr) events->push_back(NativeEvent::PlayerAway());
                 }
                 break;
+            case SDL_AUDIODEVICEREMOVED:
+                // Only opened devices are reported, and the mixer's is the one we play on.
+                if (event.adevice.iscapture == 0) sound_.DeviceLost();
+                break;
             case SDL_QUIT:
                 // SDL raises this for SIGTERM and SIGINT as well: the window closes the usual way.
                 if (events != nullptr) events->push_back(NativeEvent::CloseRequest());

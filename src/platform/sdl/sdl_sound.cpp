@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 
 namespace platform {
@@ -15,6 +16,8 @@ constexpr int kChannels = 16;
 // Channel 0 is the player shot's alone; the others form this group.
 constexpr int kShotChannel = 0;
 constexpr int kEffectGroup = 1;
+// With no device left, the reopening thread looks again this often.
+constexpr auto kLookAgain = std::chrono::seconds(3);
 
 void ReportFile(const std::string& path) {
     platform::Warn("Sound file missing or unreadable: %s (%s); playing without it", path.c_str(), Mix_GetError());
@@ -25,39 +28,47 @@ void ReportFile(const std::string& path) {
 SdlSound::~SdlSound() { Close(); }
 
 void SdlSound::Open(const std::string& folder) {
-    if (open_) return;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        platform::Warn("no sound: %s; playing silently", SDL_GetError());
+    if (open_ || reopener_.joinable()) return;
+    folder_ = folder;
+    std::string why;
+    if (!OpenMixer(true, &why)) {
+        platform::Warn("no sound: %s; playing silently", why.c_str());
         return;
+    }
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        StartMusic(0.0);
+        open_ = true;
+    }
+    reopener_ = std::thread([this] { Reopen(); });
+}
+
+bool SdlSound::OpenMixer(bool report, std::string* why) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        *why = SDL_GetError();
+        return false;
     }
     if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kBufferFrames) != 0) {
-        platform::Warn("no sound: %s; playing silently", Mix_GetError());
+        *why = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
+        return false;
     }
-    open_ = true;
     Mix_AllocateChannels(kChannels);
     Mix_ReserveChannels(1);
     Mix_GroupChannels(1, kChannels - 1, kEffectGroup);
-
+    // Loaded for each device: the mixer converts the effects to its format.
     for (int n = 0; n < kSoundCount; ++n) {
-        const std::string path = folder + SoundFileName(static_cast<Sound>(n));
+        const std::string path = folder_ + SoundFileName(static_cast<Sound>(n));
         chunks_[static_cast<size_t>(n)] = Mix_LoadWAV(path.c_str());
-        if (chunks_[static_cast<size_t>(n)] == nullptr) ReportFile(path);
+        if (chunks_[static_cast<size_t>(n)] == nullptr && report) ReportFile(path);
     }
-    const std::string musicPath = folder + kMusicFileName;
+    const std::string musicPath = folder_ + kMusicFileName;
     music_ = Mix_LoadMUS(musicPath.c_str());
-    if (music_ == nullptr) {
-        ReportFile(musicPath);
-    } else if (Mix_PlayMusic(music_, -1) == 0) {
-        // Held at once should the game have been muted or paused before.
-        if (muted_ || paused_) Mix_PauseMusic();
-    }
+    if (music_ == nullptr && report) ReportFile(musicPath);
+    return true;
 }
 
-void SdlSound::Close() {
-    if (!open_) return;
-    open_ = false;
+void SdlSound::CloseMixer() {
     Mix_HaltMusic();
     Mix_HaltChannel(-1);
     if (music_ != nullptr) Mix_FreeMusic(music_);
@@ -67,12 +78,84 @@ void SdlSound::Close() {
         chunk = nullptr;
     }
     Mix_CloseAudio();
-    Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlSound::StartMusic(double seconds) {
+    if (music_ == nullptr || Mix_PlayMusic(music_, -1) != 0) return;
+    if (seconds > 0.0) Mix_SetMusicPosition(seconds);
+    // Held at once should the game be muted or paused.
+    if (muted_ || paused_) Mix_PauseMusic();
+    if (paused_) Mix_Pause(-1);
+}
+
+void SdlSound::Close() {
+    if (reopener_.joinable()) {
+        {
+            const std::lock_guard<std::mutex> hold(signalLock_);
+            stopping_ = true;
+        }
+        signal_.notify_all();
+        reopener_.join();
+    }
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (!open_) return;
+    open_ = false;
+    CloseMixer();
+    Mix_Quit();
+}
+
+void SdlSound::DeviceLost() {
+    {
+        const std::lock_guard<std::mutex> hold(signalLock_);
+        lost_ = true;
+    }
+    signal_.notify_all();
+}
+
+void SdlSound::Reopen() {
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> wait(signalLock_);
+            signal_.wait(wait, [this] { return lost_ || stopping_; });
+            if (stopping_) return;
+            lost_ = false;
+        }
+        // The music stopped where the device went; the game's calls are
+        // silent from here until the mixer is back.
+        double musicAt = 0.0;
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            if (!open_) continue;
+            open_ = false;
+            if (music_ != nullptr) musicAt = Mix_GetMusicPosition(music_);
+        }
+        CloseMixer();
+
+        bool said = false;
+        for (;;) {
+            std::string why;
+            if (OpenMixer(false, &why)) {
+                const std::lock_guard<std::mutex> hold(lock_);
+                StartMusic(musicAt);
+                open_ = true;
+                ++reopens_;
+                break;
+            }
+            if (!said) {
+                platform::Warn("the sound device is gone (%s); silent until one comes back", why.c_str());
+                said = true;
+            }
+            std::unique_lock<std::mutex> wait(signalLock_);
+            if (signal_.wait_for(wait, kLookAgain, [this] { return stopping_; })) return;
+            lost_ = false;  // a loss said again while none plays changes nothing
+        }
+    }
 }
 
 void SdlSound::Play(Sound sound) {
     const auto n = static_cast<size_t>(sound);
+    const std::lock_guard<std::mutex> hold(lock_);
     if (!open_ || muted_ || n >= chunks_.size() || chunks_[n] == nullptr) return;
     if (sound == Sound::PlayerShot) {
         Mix_PlayChannel(kShotChannel, chunks_[n], 0);
@@ -86,6 +169,7 @@ void SdlSound::Play(Sound sound) {
 }
 
 void SdlSound::SetMuted(bool muted) {
+    const std::lock_guard<std::mutex> hold(lock_);
     muted_ = muted;
     if (!open_) return;
     if (muted) {
@@ -96,7 +180,13 @@ void SdlSound::SetMuted(bool muted) {
     }
 }
 
+bool SdlSound::IsMuted() const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return muted_;
+}
+
 void SdlSound::SetPaused(bool paused) {
+    const std::lock_guard<std::mutex> hold(lock_);
     paused_ = paused;
     if (!open_) return;
     if (paused) {
@@ -110,6 +200,11 @@ void SdlSound::SetPaused(bool paused) {
 
 void SdlSound::ResumeMusicIfDue() const {
     if (!muted_ && !paused_) Mix_ResumeMusic();
+}
+
+int SdlSound::TEST_Reopens() const {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return reopens_;
 }
 
 }  // namespace platform

@@ -5,7 +5,7 @@
 // the frames go through Direct3D 9 or GDI (NativePicture), and message
 // boxes are the system's own. The clocks are the Backend's defaults, which
 // on Windows are QueryPerformanceCounter and timeGetTime (system_clock.h).
-// The sound is WindowsSound's (XAudio2), the gamepads WindowsPads'
+// The sound is NativeSound's (XAudio2), the gamepads WindowsPads'
 // (XInput), read with each pump of the events.
 // Needs: the native_*.h interface only; this side never sees <windows.h>
 // (native_window.h says why). Limits: one window; the paused loop wakes at
@@ -26,10 +26,10 @@
 #include "platform/windows/native_d3d9_picture.h"
 #include "platform/windows/native_gdi_picture.h"
 #include "platform/windows/native_picture.h"
+#include "platform/windows/native_sound.h"
 #include "platform/windows/native_system.h"
 #include "platform/windows/native_window.h"
 #include "platform/windows/windows_pads.h"
-#include "platform/windows/windows_sound.h"
 
 namespace platform {
 namespace {
@@ -187,7 +187,7 @@ private:
     std::vector<WindowNews> news_;
     KeyTracker keys_;
     WindowsPads pads_;
-    WindowsSound sound_;
+    NativeSound sound_;
     bool cursorVisible_ = true;
     bool paused_ = false;
     PowerRequest power_;          // what the system holds for the game now

@@ -9,8 +9,19 @@ export const tests = {
     ) {
         // The page is really hidden: another tab in front, as a player does.
         // Chromium then stops its animation frames and reports the page
-        // hidden, as it does for a minimised window.
-        const page = await openPage(browser, base + "/");
+        // hidden, as it does for a minimised window. The game's audio
+        // context is noted, to see it held while paused.
+        const noteAudio = () => {
+            window.TEST_contexts = [];
+            const Original = window.AudioContext;
+            window.AudioContext = class extends Original {
+                constructor(...a) {
+                    super(...a);
+                    window.TEST_contexts.push(this);
+                }
+            };
+        };
+        const page = await openPage(browser, base + "/", {beforeLoad: noteAudio});
         await waitForLog(page, (l) => frames(l) >= 3, "the start screen");
         await page.keyboard.press("Space");
         await waitForLog(page, (l) => l.includes("\nFramerate berechnet\n"), "play-screen frames");
@@ -134,10 +145,20 @@ export const tests = {
             idleFrames === 0 && busyShare < 0.4,
             `paused, the game waits (${idleFrames} frames, ${busyShare} s busy)`,
         );
+        const audioState = () => page.evaluate(() => window.TEST_contexts.map((c) => c.state).join());
+        const pausedAudio = await audioState();
         await page.keyboard.press("F1");
         check(
             (await page.waitForSelector("#screenshots a[data-size]", {timeout: 5000}).catch(() => null)) !== null,
             "F1 while paused adds a screenshot",
+        );
+        // Neither F1 nor another key brings the sound back while paused.
+        await page.keyboard.press("ArrowLeft");
+        await sleep(300);
+        const afterKeys = await audioState();
+        check(
+            pausedAudio === "suspended" && afterKeys === "suspended",
+            `paused, the sound stays held through F1 and a key (${pausedAudio} -> ${afterKeys})`,
         );
         await page.keyboard.press("Escape");
         check(

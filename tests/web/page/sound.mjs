@@ -9,10 +9,11 @@ export const tests = {
         browser,
         base,
     ) {
-        // Watches Web Audio from outside: every context, master gain and
-        // buffer source started (its buffer and whether it loops).
+        // Watches Web Audio from outside: every context and buffer source
+        // started (its buffer, whether it loops, the place it starts from and
+        // when), those stopped (and when), and those still playing.
         const watchAudio = () => {
-            const audio = {contexts: [], gains: [], starts: []};
+            const audio = {contexts: [], starts: [], stops: [], playing: new Set()};
             window.TEST_audio = audio;
             const Original = window.AudioContext;
             window.AudioContext = class extends Original {
@@ -20,16 +21,19 @@ export const tests = {
                     super(...a);
                     audio.contexts.push(this);
                 }
-                createGain() {
-                    const gain = super.createGain();
-                    audio.gains.push(gain);
-                    return gain;
-                }
             };
             const start = AudioBufferSourceNode.prototype.start;
             AudioBufferSourceNode.prototype.start = function (...a) {
-                audio.starts.push({buffer: this.buffer, loop: this.loop});
+                const at = this.context.currentTime;
+                audio.starts.push({buffer: this.buffer, loop: this.loop, offset: a[1] || 0, at});
+                audio.playing.add(this);
+                this.addEventListener("ended", () => audio.playing.delete(this));
                 return start.apply(this, a);
+            };
+            const stop = AudioBufferSourceNode.prototype.stop;
+            AudioBufferSourceNode.prototype.stop = function (...a) {
+                audio.stops.push({loop: this.loop, at: this.context.currentTime});
+                return stop.apply(this, a);
             };
         };
         const page = await openPage(browser, base + "/", {beforeLoad: watchAudio});
@@ -59,7 +63,8 @@ export const tests = {
             ).duration;
         });
         await sleep(300);
-        // Shot buffers started, shots logged and the master gain, read at one moment.
+        // Shot buffers started, shots logged, sources playing (the music
+        // among them) and the buttons, read at one moment.
         const sound = async () => {
             const state = await page.evaluate(() => ({
                 log: window.TEST_readLog(),
@@ -67,11 +72,26 @@ export const tests = {
                     (s) => !s.loop && Math.abs(s.buffer.duration - window.TEST_audio.shotSeconds) < 0.001,
                 ).length,
                 all: window.TEST_audio.starts.length,
-                gain: window.TEST_audio.gains.map((g) => g.gain.value),
+                playing: window.TEST_audio.playing.size,
+                music: [...window.TEST_audio.playing].filter((s) => s.loop).length,
                 button: document.getElementById("mute").getAttribute("aria-pressed"),
             }));
             return {...state, shots: shots(state.log), log: undefined};
         };
+        // The music's place in its loop when it was last stopped, and where
+        // its last start began, in seconds.
+        const musicPlaces = () =>
+            page.evaluate(() => {
+                const starts = window.TEST_audio.starts.filter((s) => s.loop);
+                const stops = window.TEST_audio.stops.filter((s) => s.loop);
+                const started = starts[starts.length - 2];
+                const stopped = stops[stops.length - 1];
+                const restart = starts[starts.length - 1];
+                return {
+                    heldAt: started && stopped ? started.offset + stopped.at - started.at : -1,
+                    goesOnFrom: restart ? restart.offset : -1,
+                };
+            });
         const fireFor = async (ms) => {
             const before = await sound();
             await page.keyboard.down("Space");
@@ -87,34 +107,49 @@ export const tests = {
             `each shot starts the shot's buffer (${heard.starts} started for ${heard.shots} shots)`,
         );
         check(
-            heard.after.gain.length === 1 && heard.after.gain[0] === 1 && heard.after.button === "false",
-            `unmuted: master gain 1, the button shows sound on (${heard.after.gain}, ${heard.after.button})`,
+            heard.after.music === 1 && heard.after.button === "false",
+            `unmuted: the music plays, the button shows sound on (${heard.after.music}, ${heard.after.button})`,
         );
 
-        // M, then the speaker button: silent (gain 0, no source started), and back.
+        // M, then the speaker button: every source stops at once (a shot
+        // under way too, Space held through the mute), none starts, and
+        // the music goes on from where it was held.
         for (const [what, toggle] of [
             ["M", () => page.keyboard.press("KeyM")],
             ["the speaker button", () => page.click("#mute")],
         ]) {
+            await page.keyboard.down("Space");
+            await sleep(400);
             await toggle();
-            await sleep(200);
+            await sleep(100);
             const muted = await sound();
+            await page.keyboard.up("Space");
             const silent = await fireFor(800);
             check(
-                muted.gain[0] === 0 && muted.button === "true" && silent.shots >= 2 && silent.after.all === muted.all,
-                `${what} mutes: gain ${muted.gain}, button pressed ${muted.button}, ` +
+                muted.playing === 0 &&
+                    muted.button === "true" &&
+                    silent.shots >= 2 &&
+                    silent.after.all === muted.all &&
+                    silent.after.playing === 0,
+                `${what} mutes: ${muted.playing} sources play 100 ms after, button pressed ${muted.button}, ` +
                     `${silent.after.all - muted.all} sources started for ${silent.shots} shots`,
             );
             await toggle();
             await sleep(200);
+            const places = await musicPlaces();
             const back = await fireFor(800);
             check(
-                back.after.gain[0] === 1 &&
+                back.after.music === 1 &&
                     back.after.button === "false" &&
                     back.shots >= 2 &&
                     back.starts === back.shots,
-                `${what} again brings the sound back: gain ${back.after.gain}, ` +
+                `${what} again brings the sound back: ${back.after.music} music, ` +
                     `${back.starts} started for ${back.shots} shots`,
+            );
+            check(
+                places.heldAt > 1 && Math.abs(places.goesOnFrom - places.heldAt) < 0.05,
+                `${what}: the music goes on from where the mute held it ` +
+                    `(held at ${places.heldAt.toFixed(3)} s, goes on from ${places.goesOnFrom.toFixed(3)} s)`,
             );
         }
         check(
