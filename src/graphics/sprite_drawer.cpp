@@ -1,17 +1,23 @@
 #include "graphics/sprite_drawer.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
 #include "graphics/sprite_drawer_kernels.h"
 
-// The AVX2 loops exist on x86 only; a WebAssembly build has the SSE2 ones,
-// which the compiler maps onto WebAssembly SIMD.
+// The wide loops this build has: SSE2 (and AVX2, chosen at run time) on
+// x86, WebAssembly SIMD in the web build made with it; the web build
+// without SIMD has the scalar loops alone.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define V3_SPRITE_SSE2 1
+#endif
 #if defined(__x86_64__) || defined(__i386__)
 #define V3_SPRITE_AVX2 1
+#endif
+#if defined(__wasm_simd128__)
+#define V3_SPRITE_SIMD128 1
 #endif
 
 namespace gfx {
@@ -79,6 +85,7 @@ int Lanes(SpriteKernel kernel) {
     switch (kernel) {
         case SpriteKernel::Avx2: return 8;
         case SpriteKernel::Sse2: return 4;
+        case SpriteKernel::Simd128: return 4;
         default: return 1;
     }
 }
@@ -90,7 +97,12 @@ int WideBlend(const kernels::BlendRow& row, SpriteKernel kernel) {
 #ifdef V3_SPRITE_AVX2
         case SpriteKernel::Avx2: return kernels::BlendRowAvx2(row);
 #endif
+#ifdef V3_SPRITE_SSE2
         case SpriteKernel::Sse2: return kernels::BlendRowSse2(row);
+#endif
+#ifdef V3_SPRITE_SIMD128
+        case SpriteKernel::Simd128: return kernels::BlendRowSimd128(row);
+#endif
         default: BlendRowScalar(row); return row.count;
     }
 }
@@ -122,7 +134,7 @@ void GatherBlend(kernels::BlendRow row, const uint32_t* src0, const uint32_t* sr
     std::copy(d, d + count, dst);
 }
 
-void RunCopyRow(uint32_t* dst, const uint32_t* src, int count, uint32_t color, SpriteKernel kernel) {
+void RunCopyRow(uint32_t* dst, const uint32_t* src, int count, uint32_t color, [[maybe_unused]] SpriteKernel kernel) {
     if ((color & 0x00FFFFFFu) == 0x00FFFFFFu) {
         // White modulation: the texels are the result (they are all opaque).
         std::copy(src, src + count, dst);
@@ -132,7 +144,12 @@ void RunCopyRow(uint32_t* dst, const uint32_t* src, int count, uint32_t color, S
 #ifdef V3_SPRITE_AVX2
     if (kernel == SpriteKernel::Avx2) done += kernels::CopyRowAvx2(dst, src, count, color);
 #endif
+#ifdef V3_SPRITE_SSE2
     if (kernel != SpriteKernel::Scalar) done += kernels::CopyRowSse2(dst + done, src + done, count - done, color);
+#endif
+#ifdef V3_SPRITE_SIMD128
+    if (kernel == SpriteKernel::Simd128) done += kernels::CopyRowSimd128(dst, src, count, color);
+#endif
     CopyRowScalar(dst + done, src + done, count - done, color);
 }
 
@@ -324,8 +341,12 @@ void DrawFixed(const PixelTarget& target, const SpriteImage& image, const Axis& 
     auto prefetchRow = [screen, pitch, pxLo, pxHi](int py) {
         // The next screen row lies a whole pitch away, beyond what the
         // hardware prefetcher guesses: ask for its cache lines now.
+#ifdef V3_SPRITE_SSE2
         const uint32_t* next = screen + (py + 1) * pitch;
         for (int x = pxLo; x < pxHi; x += 16) _mm_prefetch(reinterpret_cast<const char*>(next + x), _MM_HINT_T0);
+#else
+        (void)screen, (void)pitch, (void)pxLo, (void)pxHi, (void)py;
+#endif
     };
 
     if (copy) {
@@ -584,6 +605,28 @@ SpriteImage AnalyseSpriteImage(const uint32_t* pixels, int width, int height, st
     return image;
 }
 
+bool HasSpriteKernel(SpriteKernel kernel) {
+    switch (kernel) {
+        case SpriteKernel::Auto:
+        case SpriteKernel::Scalar: return true;
+        case SpriteKernel::Sse2:
+#ifdef V3_SPRITE_SSE2
+            return true;
+#else
+            return false;
+#endif
+        case SpriteKernel::Avx2:
+        case SpriteKernel::TEST_Avx2PerRow: return CpuHasAvx2();
+        case SpriteKernel::Simd128:
+#ifdef V3_SPRITE_SIMD128
+            return true;
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
 bool CpuHasAvx2() {
 #ifdef V3_SPRITE_AVX2
     static const bool has = __builtin_cpu_supports("avx2");
@@ -592,6 +635,22 @@ bool CpuHasAvx2() {
     return false;
 #endif
 }
+
+namespace {
+
+// The fastest loops this build and CPU run.
+SpriteKernel FastestKernel() {
+    if (CpuHasAvx2()) return SpriteKernel::Avx2;
+#if defined(V3_SPRITE_SSE2)
+    return SpriteKernel::Sse2;
+#elif defined(V3_SPRITE_SIMD128)
+    return SpriteKernel::Simd128;
+#else
+    return SpriteKernel::Scalar;
+#endif
+}
+
+}  // namespace
 
 void DrawSprite(const PixelTarget& target, const SpriteImage& image, const SpritePlacement& placement, uint32_t color,
                 SpriteKernel kernel) {
@@ -605,9 +664,7 @@ void DrawSprite(const PixelTarget& target, const SpriteImage& image, const Sprit
                     placement.x, placement.y}) {
         if (!std::isfinite(f)) return;
     }
-    if (kernel == SpriteKernel::Auto) kernel = CpuHasAvx2() ? SpriteKernel::Avx2 : SpriteKernel::Sse2;
-    if ((kernel == SpriteKernel::Avx2 || kernel == SpriteKernel::TEST_Avx2PerRow) && !CpuHasAvx2())
-        kernel = SpriteKernel::Sse2;
+    if (kernel == SpriteKernel::Auto || !HasSpriteKernel(kernel)) kernel = FastestKernel();
 
     const int stepX = FixedStep(placement.scaleX);
     const int stepY = FixedStep(placement.scaleY);
@@ -638,6 +695,7 @@ bool SpriteCoversTarget(int width, int height, const SpriteImage& image, const S
     return ax.pixelFirst == 0 && ax.pixelEnd == width && ay.pixelFirst == 0 && ay.pixelEnd == height;
 }
 
+#ifdef V3_SPRITE_SSE2
 namespace kernels {
 
 namespace {
@@ -750,5 +808,6 @@ int CopyRowSse2(uint32_t* dst, const uint32_t* src, int count, uint32_t color) {
 }
 
 }  // namespace kernels
+#endif
 
 }  // namespace gfx
