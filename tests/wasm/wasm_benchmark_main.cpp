@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
                     const char* unit = bench->unit() == benchmark::kMicrosecond   ? "us"
                                        : bench->unit() == benchmark::kMillisecond ? "ms"
                                                                                   : "ns";
-                    std::printf("%-40s %10.0f %-2s %10.0f %-2s %12lld\n", name.c_str(),
+                    std::printf("%-40s %10.2f %-2s %10.2f %-2s %12lld\n", name.c_str(),
                                 wall * scale / static_cast<double>(iterations), unit,
                                 state.cpuSeconds * scale / static_cast<double>(iterations), unit,
                                 static_cast<long long>(iterations));
