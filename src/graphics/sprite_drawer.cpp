@@ -339,8 +339,8 @@ void DrawFixed(const PixelTarget& target, const SpriteImage& image, const Axis& 
     const int pyLo = ay.pixelFirst, pyHi = ay.pixelEnd;
     const int vBase = ay.base, vStep = ay.step;
     auto prefetchRow = [screen, pitch, pxLo, pxHi](int py) {
-        // The next screen row lies a whole pitch away, beyond what the
-        // hardware prefetcher guesses: ask for its cache lines now.
+    // The next screen row lies a whole pitch away, beyond what the
+    // hardware prefetcher guesses: ask for its cache lines now.
 #ifdef V3_SPRITE_SSE2
         const uint32_t* next = screen + (py + 1) * pitch;
         for (int x = pxLo; x < pxHi; x += 16) _mm_prefetch(reinterpret_cast<const char*>(next + x), _MM_HINT_T0);

@@ -86,8 +86,10 @@ inline bool Visible(const RowSetup& s, v128_t lo, v128_t hi) {
 // alpha byte copied into both bytes of every lane of its pixel (257 *
 // alpha), halved: the fixed-point alpha / 255 of FixedOf255.
 inline v128_t BlendedFour(const RowSetup& s, v128_t lo, v128_t hi, v128_t dst) {
-    const v128_t alo = wasm_u16x8_shr(wasm_i8x16_shuffle(lo, lo, 6, 6, 6, 6, 6, 6, 6, 6, 14, 14, 14, 14, 14, 14, 14, 14), 1);
-    const v128_t ahi = wasm_u16x8_shr(wasm_i8x16_shuffle(hi, hi, 6, 6, 6, 6, 6, 6, 6, 6, 14, 14, 14, 14, 14, 14, 14, 14), 1);
+    const v128_t alo =
+        wasm_u16x8_shr(wasm_i8x16_shuffle(lo, lo, 6, 6, 6, 6, 6, 6, 6, 6, 14, 14, 14, 14, 14, 14, 14, 14), 1);
+    const v128_t ahi =
+        wasm_u16x8_shr(wasm_i8x16_shuffle(hi, hi, 6, 6, 6, 6, 6, 6, 6, 6, 14, 14, 14, 14, 14, 14, 14, 14), 1);
     const v128_t dlo = wasm_u16x8_extend_low_u8x16(dst), dhi = wasm_u16x8_extend_high_u8x16(dst);
     const v128_t olo = wasm_i16x8_add(dlo, wasm_i16x8_q15mulr_sat(wasm_i16x8_sub(lo, dlo), alo));
     const v128_t ohi = wasm_i16x8_add(dhi, wasm_i16x8_q15mulr_sat(wasm_i16x8_sub(hi, dhi), ahi));

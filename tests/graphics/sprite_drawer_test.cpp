@@ -256,15 +256,13 @@ TEST_P(SpriteDrawerAgreement, MatchesFloatingPointReferenceWithinTwo) {
     EXPECT_GT(changed, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(SpriteDrawer, SpriteDrawerAgreement,
-                         ::testing::Combine(::testing::Values(KernelCase{SpriteKernel::Scalar, "Scalar"},
-                                                              KernelCase{SpriteKernel::Sse2, "Sse2"},
-                                                              KernelCase{SpriteKernel::Avx2, "Avx2"},
-                                                              KernelCase{SpriteKernel::Simd128, "Simd128"}),
-                                            ::testing::ValuesIn(kCases)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    SpriteDrawer, SpriteDrawerAgreement,
+    ::testing::Combine(::testing::Values(KernelCase{SpriteKernel::Scalar, "Scalar"},
+                                         KernelCase{SpriteKernel::Sse2, "Sse2"}, KernelCase{SpriteKernel::Avx2, "Avx2"},
+                                         KernelCase{SpriteKernel::Simd128, "Simd128"}),
+                       ::testing::ValuesIn(kCases)),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
 
 // The AVX2 loop walks a draw's rows itself and draws the clamped pixels at
 // their ends two at a time; called once per row, with those pixels one by
@@ -305,7 +303,8 @@ const RowsCase kRowsCases[] = {
 
 // wide and perRow: the two ways of one kernel (the same for a kernel with one).
 void ExpectRowLoopsAgree(const Image& img, float scale, float x, float y, uint32_t color,
-                         SpriteKernel wide = SpriteKernel::Avx2, SpriteKernel perRowKernel = SpriteKernel::TEST_Avx2PerRow) {
+                         SpriteKernel wide = SpriteKernel::Avx2,
+                         SpriteKernel perRowKernel = SpriteKernel::TEST_Avx2PerRow) {
     SpritePlacement p;
     p.scaleX = p.scaleY = scale;
     p.x = x;

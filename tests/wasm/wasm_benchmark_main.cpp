@@ -89,8 +89,10 @@ int main(int argc, char** argv) {
     double minTime = 0.5;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.rfind("--benchmark_filter=", 0) == 0) filter = arg.substr(19);
-        else if (arg.rfind("--benchmark_min_time=", 0) == 0) minTime = std::atof(arg.c_str() + 21);
+        if (arg.rfind("--benchmark_filter=", 0) == 0)
+            filter = arg.substr(19);
+        else if (arg.rfind("--benchmark_min_time=", 0) == 0)
+            minTime = std::atof(arg.c_str() + 21);
         else {
             std::fprintf(stderr, "vantora3: unknown option %s (--benchmark_filter=RE, --benchmark_min_time=S)\n",
                          arg.c_str());
@@ -139,7 +141,8 @@ int main(int argc, char** argv) {
                     break;
                 }
                 const double grow = wall > 0 ? minTime * 1.4 / wall : 10.0;
-                iterations = static_cast<int64_t>(static_cast<double>(iterations) * std::min(std::max(grow, 2.0), 10.0));
+                iterations =
+                    static_cast<int64_t>(static_cast<double>(iterations) * std::min(std::max(grow, 2.0), 10.0));
             }
         }
     }

@@ -103,6 +103,6 @@ inline void ClobberMemory() { asm volatile("" : : : "memory"); }
 
 #define V3_BENCHMARK_CONCAT2(a, b) a##b
 #define V3_BENCHMARK_CONCAT(a, b) V3_BENCHMARK_CONCAT2(a, b)
-#define BENCHMARK(function)                                                   \
-    static ::benchmark::Benchmark* V3_BENCHMARK_CONCAT(v3_benchmark_, __LINE__) \
-        [[maybe_unused]] = ::benchmark::RegisterBenchmark(#function, function)
+#define BENCHMARK(function)                                                                        \
+    static ::benchmark::Benchmark* V3_BENCHMARK_CONCAT(v3_benchmark_, __LINE__) [[maybe_unused]] = \
+        ::benchmark::RegisterBenchmark(#function, function)
