@@ -84,7 +84,7 @@ using kernels::FloorDiv;
 int Lanes(SpriteKernel kernel) {
     switch (kernel) {
         case SpriteKernel::Avx2: return 8;
-        case SpriteKernel::Sse2: return 4;
+        case SpriteKernel::Sse2:
         case SpriteKernel::Simd128: return 4;
         default: return 1;
     }
@@ -606,25 +606,23 @@ SpriteImage AnalyseSpriteImage(const uint32_t* pixels, int width, int height, st
 }
 
 bool HasSpriteKernel(SpriteKernel kernel) {
-    switch (kernel) {
-        case SpriteKernel::Auto:
-        case SpriteKernel::Scalar: return true;
-        case SpriteKernel::Sse2:
 #ifdef V3_SPRITE_SSE2
-            return true;
+    constexpr bool kSse2 = true;
 #else
-            return false;
+    constexpr bool kSse2 = false;
 #endif
+#ifdef V3_SPRITE_SIMD128
+    constexpr bool kSimd128 = true;
+#else
+    constexpr bool kSimd128 = false;
+#endif
+    switch (kernel) {
+        case SpriteKernel::Sse2: return kSse2;
+        case SpriteKernel::Simd128: return kSimd128;
         case SpriteKernel::Avx2:
         case SpriteKernel::TEST_Avx2PerRow: return CpuHasAvx2();
-        case SpriteKernel::Simd128:
-#ifdef V3_SPRITE_SIMD128
-            return true;
-#else
-            return false;
-#endif
+        default: return true;
     }
-    return false;
 }
 
 bool CpuHasAvx2() {
