@@ -133,6 +133,9 @@ inline void BlendSpan(const RowSetup& s, const Span& p, int from, int to) {
     for (int k = from; k < to; k += 4) {
         v128_t a, b, c, d, lo, hi;
         LoadTexels<Step>(p, k, &a, &b, &c, &d);
+        // Texels all of alpha 0 filter to alpha 0: skip the filter too.
+        if (!wasm_v128_any_true(wasm_v128_and(wasm_v128_or(wasm_v128_or(a, b), wasm_v128_or(c, d)), s.alphaMask)))
+            continue;
         FilterFour<Whole, Modulate>(s, a, b, c, d, &lo, &hi);
         // Four pixels that all come out transparent leave the screen alone.
         if (!Visible(s, lo, hi)) continue;
