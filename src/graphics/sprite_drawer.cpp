@@ -48,17 +48,43 @@ inline void BlendPixel(uint32_t* dst, uint32_t b, uint32_t g, uint32_t r, uint32
     *dst = 0xFF000000u | (orr << 16) | (og << 8) | ob;
 }
 
-// The fixed-weight filter of four texels, one channel at a time.
+// The four 8-bit channels of a pixel in the 16-bit lanes of a 64-bit word
+// (blue lowest): the scalar loop works on all four at once, one multiply
+// per texel, where no lane's sum reaches into the next (each stays below
+// 65536). Without SIMD (the page's build for browsers that lack it) this
+// is its fast path.
+constexpr uint64_t kLanes8 = 0x00FF00FF00FF00FFull;
+inline uint64_t Spread(uint32_t argb) {
+    uint64_t x = argb;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    return (x | (x << 8)) & kLanes8;
+}
+
+// Div255 in each lane, for lanes from 0 to 65025.
+inline uint64_t Div255Lanes(uint64_t x) {
+    x += 0x0080008000800080ull;
+    return ((x + ((x >> 8) & kLanes8)) >> 8) & kLanes8;
+}
+
+// The fixed-weight filter of four texels, every channel at once, then
+// BlendPixel's arithmetic on the lanes.
 inline void BlendFixed(uint32_t* dst, uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11,
                        const kernels::BlendRow& row) {
-    uint32_t c[4];
-    for (int i = 0; i < 4; ++i) {
-        const int s = i * 8;
-        c[i] = (Channel(t00, s) * row.w00 + Channel(t10, s) * row.w10 + Channel(t01, s) * row.w01 +
-                Channel(t11, s) * row.w11 + 128) >>
-               8;
+    const uint64_t sum = Spread(t00) * row.w00 + Spread(t10) * row.w10 + Spread(t01) * row.w01 + Spread(t11) * row.w11 +
+                         0x0080008000800080ull;
+    uint64_t f = (sum >> 8) & kLanes8;
+    const uint32_t color = row.color;
+    const uint32_t ma = Div255(static_cast<uint32_t>(f >> 48) * Channel(color, 24));
+    if (ma == 0) return;
+    if ((color & 0x00FFFFFFu) != 0x00FFFFFFu) {
+        // A white channel keeps the value (Div255(x * 255) is x).
+        const uint32_t b = static_cast<uint32_t>(f) & 0xFFu, g = static_cast<uint32_t>(f >> 16) & 0xFFu;
+        const uint32_t r = static_cast<uint32_t>(f >> 32) & 0xFFu;
+        f = Spread((Div255(r * Channel(color, 16)) << 16) | (Div255(g * Channel(color, 8)) << 8) |
+                   Div255(b * Channel(color, 0)));
     }
-    BlendPixel(dst, c[0], c[1], c[2], c[3], row.color);
+    const uint64_t o = Div255Lanes(f * ma + Spread(*dst) * (255 - ma));
+    *dst = 0xFF000000u | static_cast<uint32_t>(((o >> 16) & 0xFF0000u) | ((o >> 8) & 0xFF00u) | (o & 0xFFu));
 }
 
 void BlendRowScalar(const kernels::BlendRow& row) {

@@ -397,15 +397,9 @@ SpritePlacement At(float x, float y, float scale = 1.0f) {
     return p;
 }
 
-// The desktop's AVX2 loops and the page's WebAssembly SIMD loops draw the
-// very same pixels: every case above, drawn twice over noise (the second
-// draw reads the copies the first made), hashes to the value the AVX2
-// loops give. A change to the arithmetic of one must change the other, and
-// this value with them.
-TEST(SpriteDrawer, Avx2AndSimd128LoopsDrawTheSamePixels) {
-    SpriteKernel kernel = SpriteKernel::Avx2;
-    if (!gfx::HasSpriteKernel(kernel)) kernel = SpriteKernel::Simd128;
-    if (!gfx::HasSpriteKernel(kernel)) GTEST_SKIP() << "neither AVX2 nor WebAssembly SIMD loops here";
+// A hash of the pixels kernel draws for every case above, each drawn twice
+// over noise (the second draw reads the copies the first made).
+uint64_t HashOfEveryCase(SpriteKernel kernel) {
     uint64_t hash = 14695981039346656037ull;
     auto drawAndHash = [&](const Image& img, float scale, float x, float y, uint32_t color) {
         Screen screen(120, 90, 8);
@@ -418,7 +412,25 @@ TEST(SpriteDrawer, Avx2AndSimd128LoopsDrawTheSamePixels) {
         if (!c.cached) img.view.modulated = nullptr;
         drawAndHash(img, c.scale, c.x, c.y, c.color);
     }
+    return hash;
+}
+
+// The desktop's AVX2 loops and the page's WebAssembly SIMD loops draw the
+// very same pixels, the value the AVX2 loops give; and the scalar loops
+// (the page's build without SIMD) the same on every system. A change to the
+// arithmetic of one wide loop must change the other, and the value with
+// them.
+TEST(SpriteDrawer, Avx2AndSimd128LoopsDrawTheSamePixels) {
+    SpriteKernel kernel = SpriteKernel::Avx2;
+    if (!gfx::HasSpriteKernel(kernel)) kernel = SpriteKernel::Simd128;
+    if (!gfx::HasSpriteKernel(kernel)) GTEST_SKIP() << "neither AVX2 nor WebAssembly SIMD loops here";
+    const uint64_t hash = HashOfEveryCase(kernel);
     EXPECT_EQ(hash, 0xee61b028f599e348ull) << std::hex << "0x" << hash;
+}
+
+TEST(SpriteDrawer, ScalarLoopsDrawTheSamePixelsEverywhere) {
+    const uint64_t hash = HashOfEveryCase(SpriteKernel::Scalar);
+    EXPECT_EQ(hash, 0x6c6451aa108584a6ull) << std::hex << "0x" << hash;
 }
 
 TEST(SpriteDrawer, OpaqueImageAtWholePixelIsAnExactModulatedCopy) {
