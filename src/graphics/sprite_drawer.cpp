@@ -66,31 +66,57 @@ inline uint64_t Div255Lanes(uint64_t x) {
     return ((x + ((x >> 8) & kLanes8)) >> 8) & kLanes8;
 }
 
-// The fixed-weight filter of four texels, every channel at once, then
-// BlendPixel's arithmetic on the lanes.
-inline void BlendFixed(uint32_t* dst, uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11,
-                       const kernels::BlendRow& row) {
+// The fixed-weight filter of four texels, every channel at once.
+__attribute__((always_inline)) inline uint64_t FilterLanes(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11,
+                                                           const kernels::BlendRow& row) {
     const uint64_t sum = Spread(t00) * row.w00 + Spread(t10) * row.w10 + Spread(t01) * row.w01 + Spread(t11) * row.w11 +
                          0x0080008000800080ull;
-    uint64_t f = (sum >> 8) & kLanes8;
+    return (sum >> 8) & kLanes8;
+}
+
+// Filtered lanes multiplied by color's channels (blue, green, red; the
+// alpha lane comes out 0).
+inline uint64_t ModulateLanes(uint64_t f, uint32_t color) {
+    const uint32_t b = static_cast<uint32_t>(f) & 0xFFu, g = static_cast<uint32_t>(f >> 16) & 0xFFu;
+    const uint32_t r = static_cast<uint32_t>(f >> 32) & 0xFFu;
+    return Spread((Div255(r * Channel(color, 16)) << 16) | (Div255(g * Channel(color, 8)) << 8) |
+                  Div255(b * Channel(color, 0)));
+}
+
+// The opaque pixel of lanes blue, green and red.
+inline uint32_t PackLanes(uint64_t o) {
+    return 0xFF000000u | static_cast<uint32_t>(((o >> 16) & 0xFF0000u) | ((o >> 8) & 0xFF00u) | (o & 0xFFu));
+}
+
+// BlendPixel's arithmetic on the filtered lanes of four texels.
+__attribute__((always_inline)) inline void BlendFixed(uint32_t* dst, uint32_t t00, uint32_t t10, uint32_t t01,
+                                                      uint32_t t11, const kernels::BlendRow& row) {
+    uint64_t f = FilterLanes(t00, t10, t01, t11, row);
     const uint32_t color = row.color;
     const uint32_t ma = Div255(static_cast<uint32_t>(f >> 48) * Channel(color, 24));
     if (ma == 0) return;
-    if ((color & 0x00FFFFFFu) != 0x00FFFFFFu) {
-        // A white channel keeps the value (Div255(x * 255) is x).
-        const uint32_t b = static_cast<uint32_t>(f) & 0xFFu, g = static_cast<uint32_t>(f >> 16) & 0xFFu;
-        const uint32_t r = static_cast<uint32_t>(f >> 32) & 0xFFu;
-        f = Spread((Div255(r * Channel(color, 16)) << 16) | (Div255(g * Channel(color, 8)) << 8) |
-                   Div255(b * Channel(color, 0)));
-    }
-    const uint64_t o = Div255Lanes(f * ma + Spread(*dst) * (255 - ma));
-    *dst = 0xFF000000u | static_cast<uint32_t>(((o >> 16) & 0xFF0000u) | ((o >> 8) & 0xFF00u) | (o & 0xFFu));
+    // A white channel keeps the value (Div255(x * 255) is x).
+    if ((color & 0x00FFFFFFu) != 0x00FFFFFFu) f = ModulateLanes(f, color);
+    *dst = PackLanes(Div255Lanes(f * ma + Spread(*dst) * (255 - ma)));
 }
 
 void BlendRowScalar(const kernels::BlendRow& row) {
+    const uint32_t* const row0 = row.row0;
+    const uint32_t* const row1 = row.row1;
+    uint32_t* const dst = row.dst;
+    const bool white = (row.color & 0x00FFFFFFu) == 0x00FFFFFFu;
     for (int k = 0; k < row.count; ++k) {
         const int i = row.first + k * row.step;
-        BlendFixed(row.dst + k, row.row0[i], row.row0[i + 1], row.row1[i], row.row1[i + 1], row);
+        const uint32_t t00 = row0[i], t10 = row0[i + 1], t01 = row1[i], t11 = row1[i + 1];
+        if (k >= row.opaqueFirst && k < row.opaqueEnd) {
+            // Opaque: the blend gives the modulated filter whatever dst held.
+            const uint64_t f = FilterLanes(t00, t10, t01, t11, row);
+            dst[k] = PackLanes(white ? f : ModulateLanes(f, row.color));
+            continue;
+        }
+        // Four transparent texels filter to alpha 0, which leaves dst alone.
+        if (((t00 | t10 | t01 | t11) >> 24) == 0) continue;
+        BlendFixed(dst + k, t00, t10, t01, t11, row);
     }
 }
 
