@@ -15,6 +15,18 @@ import {startWakeLock} from "./wake-lock.js";
 import {showPaused, startPauseSign} from "./pause-sign.js";
 import {showMuted, startSoundButtons} from "./sound.js";
 
+// A module of one function with WebAssembly SIMD instructions: it validates
+// where the browser runs SIMD.
+const simdProbe = new Uint8Array([
+    0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11,
+]);
+
+// The game's module for this browser: the build with WebAssembly SIMD where
+// the browser runs it, the one without elsewhere. Both load with vantora3.js.
+function gameModule() {
+    return WebAssembly.validate(simdProbe) ? "vantora3.wasm" : "vantora3-scalar.wasm";
+}
+
 // Loads the game's two scripts, in order: the data first.
 function loadGame() {
     for (const src of ["vantora3-data.js", "vantora3.js"]) {
@@ -38,8 +50,10 @@ function start() {
     const wakeLock = startWakeLock(ended);
     link.keepScreenOn = wakeLock.keepScreenOn;
 
+    const module = gameModule();
     const Module = {
         v3Link: link,
+        locateFile: (name, prefix) => prefix + (name === "vantora3.wasm" ? module : name),
         setStatus,
         print: (text) => console.log(text),
         printErr: noteError,

@@ -17,29 +17,41 @@ const isOwnOldCache = (name) => name.startsWith(cachePrefix) && name.endsWith(" 
 
 const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, "0")).join("");
 
-// Every file comes from the server, past any HTTP cache, and must be this
-// build's to the byte; only a complete set is stored. A server caught half
-// way through an upload (a new .data beside an old .wasm) fails the install,
-// and the version before stays in use.
+// The game comes in two builds (web/main.js): the module with WebAssembly
+// SIMD and the one without, for browsers that lack SIMD. A browser keeps the
+// one it runs: the SIMD module where it validates, and fetches the other
+// only where it does not.
+const simdModule = "vantora3.wasm";
+const scalarModule = "vantora3-scalar.wasm";
+
+// One file of the list from the server, past any HTTP cache, checked to be
+// this build's to the byte: [url, response to store, its bytes].
+async function fetchOne([name, sha]) {
+    const url = new URL(name, self.location.href).href;
+    const response = await fetch(url, {cache: "no-store"});
+    if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
+    const body = await response.arrayBuffer();
+    const got = hex(await crypto.subtle.digest("SHA-256", body));
+    if (got !== sha) throw new Error(`${name} on the server is not the one of version ${version}`);
+    const stored = new Response(body, {
+        status: response.status,
+        statusText: response.statusText,
+        headers: response.headers,
+    });
+    return [url, stored, body];
+}
+
+// Every file this browser uses, each this build's; only a complete set is
+// stored. A server caught half way through an upload (a new .data beside an
+// old .wasm) fails the install, and the version before stays in use.
 async function fetchAll() {
-    return Promise.all(
-        files.map(async ([name, sha]) => {
-            const url = new URL(name, self.location.href).href;
-            const response = await fetch(url, {cache: "no-store"});
-            if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
-            const body = await response.arrayBuffer();
-            const got = hex(await crypto.subtle.digest("SHA-256", body));
-            if (got !== sha) throw new Error(`${name} on the server is not the one of version ${version}`);
-            return [
-                url,
-                new Response(body, {
-                    status: response.status,
-                    statusText: response.statusText,
-                    headers: response.headers,
-                }),
-            ];
-        }),
-    );
+    const fetched = await Promise.all(files.filter(([name]) => name !== scalarModule).map(fetchOne));
+    const simd = fetched.findIndex(([url]) => url.endsWith("/" + simdModule));
+    if (simd >= 0 && !WebAssembly.validate(fetched[simd][2])) {
+        fetched.splice(simd, 1);
+        fetched.push(...(await Promise.all(files.filter(([name]) => name === scalarModule).map(fetchOne))));
+    }
+    return fetched.map(([url, stored]) => [url, stored]);
 }
 
 self.addEventListener("install", (event) => {

@@ -18,6 +18,22 @@ std::string& LogPath() {
 }
 bool logOpened = false;
 
+#ifdef __EMSCRIPTEN__
+// In the page the log is a file in memory (web/log.js keeps it bounded)
+// that only the game writes and that a crash cannot cut short: its
+// descriptor stays open from line to line, sparing every line the file
+// system's walk of the path and a new stream, both in JavaScript.
+constexpr bool kKeepOpen = true;
+#else
+constexpr bool kKeepOpen = false;
+#endif
+int keptFd = -1;
+
+void CloseKept() {
+    if (keptFd >= 0) close(keptFd);
+    keptFd = -1;
+}
+
 }  // namespace
 
 bool Log(std::string message) {
@@ -29,11 +45,11 @@ bool Log(std::string message) {
     // text file: on Windows its lines end in CR LF.
     const bool first = !logOpened;
     const int flags = first ? (O_WRONLY | O_CREAT | O_TRUNC) : (O_RDWR | O_CREAT | O_APPEND);
-    int fd = -1;
-    do {
+    int fd = first ? -1 : keptFd;
+    while (fd < 0) {
         fd = open(LogPath().c_str(), flags | kOpenNoInherit | kOpenText, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
+        if (fd < 0 && errno != EINTR) return false;
+    }
     message += '\n';
     // Written as plain bytes, never as a format: a '%' in a message is text.
     // A write that fails is not reported, as with the stream before it.
@@ -46,12 +62,17 @@ bool Log(std::string message) {
         data += written;
         left -= static_cast<size_t>(written);
     }
-    close(fd);
+    if (kKeepOpen) {
+        keptFd = fd;
+    } else {
+        close(fd);
+    }
     if (first) logOpened = true;
     return true;
 }
 
 void SetLogPath(const std::string& path) {
+    CloseKept();
     LogPath() = path;
     logOpened = false;
 }

@@ -4,7 +4,8 @@
 #include <string>
 
 // Appends the message and a line feed to the log file, opening and closing
-// the file for every line so the trace is complete up to the last step. The
+// the file for every line so the trace is complete up to the last step (in
+// the page, whose log lives in memory, the file stays open instead). The
 // first successful line of a run truncates the file. Returns false when the
 // file cannot be opened (for example a missing log directory); the line is
 // then lost and the caller goes on. The text is written unchanged.

@@ -1,17 +1,23 @@
 #include "graphics/sprite_drawer.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
 #include "graphics/sprite_drawer_kernels.h"
 
-// The AVX2 loops exist on x86 only; a WebAssembly build has the SSE2 ones,
-// which the compiler maps onto WebAssembly SIMD.
+// The wide loops this build has: SSE2 (and AVX2, chosen at run time) on
+// x86, WebAssembly SIMD in the web build made with it; the web build
+// without SIMD has the scalar loops alone.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define V3_SPRITE_SSE2 1
+#endif
 #if defined(__x86_64__) || defined(__i386__)
 #define V3_SPRITE_AVX2 1
+#endif
+#if defined(__wasm_simd128__)
+#define V3_SPRITE_SIMD128 1
 #endif
 
 namespace gfx {
@@ -42,23 +48,75 @@ inline void BlendPixel(uint32_t* dst, uint32_t b, uint32_t g, uint32_t r, uint32
     *dst = 0xFF000000u | (orr << 16) | (og << 8) | ob;
 }
 
-// The fixed-weight filter of four texels, one channel at a time.
-inline void BlendFixed(uint32_t* dst, uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11,
-                       const kernels::BlendRow& row) {
-    uint32_t c[4];
-    for (int i = 0; i < 4; ++i) {
-        const int s = i * 8;
-        c[i] = (Channel(t00, s) * row.w00 + Channel(t10, s) * row.w10 + Channel(t01, s) * row.w01 +
-                Channel(t11, s) * row.w11 + 128) >>
-               8;
-    }
-    BlendPixel(dst, c[0], c[1], c[2], c[3], row.color);
+// The four 8-bit channels of a pixel in the 16-bit lanes of a 64-bit word
+// (blue lowest): the scalar loop works on all four at once, one multiply
+// per texel, where no lane's sum reaches into the next (each stays below
+// 65536). Without SIMD (the page's build for browsers that lack it) this
+// is its fast path.
+constexpr uint64_t kLanes8 = 0x00FF00FF00FF00FFull;
+inline uint64_t Spread(uint32_t argb) {
+    uint64_t x = argb;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    return (x | (x << 8)) & kLanes8;
+}
+
+// Div255 in each lane, for lanes from 0 to 65025.
+inline uint64_t Div255Lanes(uint64_t x) {
+    x += 0x0080008000800080ull;
+    return ((x + ((x >> 8) & kLanes8)) >> 8) & kLanes8;
+}
+
+// The fixed-weight filter of four texels, every channel at once.
+__attribute__((always_inline)) inline uint64_t FilterLanes(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11,
+                                                           const kernels::BlendRow& row) {
+    const uint64_t sum = Spread(t00) * row.w00 + Spread(t10) * row.w10 + Spread(t01) * row.w01 + Spread(t11) * row.w11 +
+                         0x0080008000800080ull;
+    return (sum >> 8) & kLanes8;
+}
+
+// Filtered lanes multiplied by color's channels (blue, green, red; the
+// alpha lane comes out 0).
+inline uint64_t ModulateLanes(uint64_t f, uint32_t color) {
+    const uint32_t b = static_cast<uint32_t>(f) & 0xFFu, g = static_cast<uint32_t>(f >> 16) & 0xFFu;
+    const uint32_t r = static_cast<uint32_t>(f >> 32) & 0xFFu;
+    return Spread((Div255(r * Channel(color, 16)) << 16) | (Div255(g * Channel(color, 8)) << 8) |
+                  Div255(b * Channel(color, 0)));
+}
+
+// The opaque pixel of lanes blue, green and red.
+inline uint32_t PackLanes(uint64_t o) {
+    return 0xFF000000u | static_cast<uint32_t>(((o >> 16) & 0xFF0000u) | ((o >> 8) & 0xFF00u) | (o & 0xFFu));
+}
+
+// BlendPixel's arithmetic on the filtered lanes of four texels.
+__attribute__((always_inline)) inline void BlendFixed(uint32_t* dst, uint32_t t00, uint32_t t10, uint32_t t01,
+                                                      uint32_t t11, const kernels::BlendRow& row) {
+    uint64_t f = FilterLanes(t00, t10, t01, t11, row);
+    const uint32_t color = row.color;
+    const uint32_t ma = Div255(static_cast<uint32_t>(f >> 48) * Channel(color, 24));
+    if (ma == 0) return;
+    // A white channel keeps the value (Div255(x * 255) is x).
+    if ((color & 0x00FFFFFFu) != 0x00FFFFFFu) f = ModulateLanes(f, color);
+    *dst = PackLanes(Div255Lanes(f * ma + Spread(*dst) * (255 - ma)));
 }
 
 void BlendRowScalar(const kernels::BlendRow& row) {
+    const uint32_t* const row0 = row.row0;
+    const uint32_t* const row1 = row.row1;
+    uint32_t* const dst = row.dst;
+    const bool white = (row.color & 0x00FFFFFFu) == 0x00FFFFFFu;
     for (int k = 0; k < row.count; ++k) {
         const int i = row.first + k * row.step;
-        BlendFixed(row.dst + k, row.row0[i], row.row0[i + 1], row.row1[i], row.row1[i + 1], row);
+        const uint32_t t00 = row0[i], t10 = row0[i + 1], t01 = row1[i], t11 = row1[i + 1];
+        if (k >= row.opaqueFirst && k < row.opaqueEnd) {
+            // Opaque: the blend gives the modulated filter whatever dst held.
+            const uint64_t f = FilterLanes(t00, t10, t01, t11, row);
+            dst[k] = PackLanes(white ? f : ModulateLanes(f, row.color));
+            continue;
+        }
+        // Four transparent texels filter to alpha 0, which leaves dst alone.
+        if (((t00 | t10 | t01 | t11) >> 24) == 0) continue;
+        BlendFixed(dst + k, t00, t10, t01, t11, row);
     }
 }
 
@@ -78,7 +136,8 @@ using kernels::FloorDiv;
 int Lanes(SpriteKernel kernel) {
     switch (kernel) {
         case SpriteKernel::Avx2: return 8;
-        case SpriteKernel::Sse2: return 4;
+        case SpriteKernel::Sse2:
+        case SpriteKernel::Simd128: return 4;
         default: return 1;
     }
 }
@@ -90,7 +149,12 @@ int WideBlend(const kernels::BlendRow& row, SpriteKernel kernel) {
 #ifdef V3_SPRITE_AVX2
         case SpriteKernel::Avx2: return kernels::BlendRowAvx2(row);
 #endif
+#ifdef V3_SPRITE_SSE2
         case SpriteKernel::Sse2: return kernels::BlendRowSse2(row);
+#endif
+#ifdef V3_SPRITE_SIMD128
+        case SpriteKernel::Simd128: return kernels::BlendRowSimd128(row);
+#endif
         default: BlendRowScalar(row); return row.count;
     }
 }
@@ -122,7 +186,7 @@ void GatherBlend(kernels::BlendRow row, const uint32_t* src0, const uint32_t* sr
     std::copy(d, d + count, dst);
 }
 
-void RunCopyRow(uint32_t* dst, const uint32_t* src, int count, uint32_t color, SpriteKernel kernel) {
+void RunCopyRow(uint32_t* dst, const uint32_t* src, int count, uint32_t color, [[maybe_unused]] SpriteKernel kernel) {
     if ((color & 0x00FFFFFFu) == 0x00FFFFFFu) {
         // White modulation: the texels are the result (they are all opaque).
         std::copy(src, src + count, dst);
@@ -132,7 +196,12 @@ void RunCopyRow(uint32_t* dst, const uint32_t* src, int count, uint32_t color, S
 #ifdef V3_SPRITE_AVX2
     if (kernel == SpriteKernel::Avx2) done += kernels::CopyRowAvx2(dst, src, count, color);
 #endif
+#ifdef V3_SPRITE_SSE2
     if (kernel != SpriteKernel::Scalar) done += kernels::CopyRowSse2(dst + done, src + done, count - done, color);
+#endif
+#ifdef V3_SPRITE_SIMD128
+    if (kernel == SpriteKernel::Simd128) done += kernels::CopyRowSimd128(dst, src, count, color);
+#endif
     CopyRowScalar(dst + done, src + done, count - done, color);
 }
 
@@ -322,10 +391,14 @@ void DrawFixed(const PixelTarget& target, const SpriteImage& image, const Axis& 
     const int pyLo = ay.pixelFirst, pyHi = ay.pixelEnd;
     const int vBase = ay.base, vStep = ay.step;
     auto prefetchRow = [screen, pitch, pxLo, pxHi](int py) {
-        // The next screen row lies a whole pitch away, beyond what the
-        // hardware prefetcher guesses: ask for its cache lines now.
+    // The next screen row lies a whole pitch away, beyond what the
+    // hardware prefetcher guesses: ask for its cache lines now.
+#ifdef V3_SPRITE_SSE2
         const uint32_t* next = screen + (py + 1) * pitch;
         for (int x = pxLo; x < pxHi; x += 16) _mm_prefetch(reinterpret_cast<const char*>(next + x), _MM_HINT_T0);
+#else
+        (void)screen, (void)pitch, (void)pxLo, (void)pxHi, (void)py;
+#endif
     };
 
     if (copy) {
@@ -584,6 +657,26 @@ SpriteImage AnalyseSpriteImage(const uint32_t* pixels, int width, int height, st
     return image;
 }
 
+bool HasSpriteKernel(SpriteKernel kernel) {
+#ifdef V3_SPRITE_SSE2
+    constexpr bool kSse2 = true;
+#else
+    constexpr bool kSse2 = false;
+#endif
+#ifdef V3_SPRITE_SIMD128
+    constexpr bool kSimd128 = true;
+#else
+    constexpr bool kSimd128 = false;
+#endif
+    switch (kernel) {
+        case SpriteKernel::Sse2: return kSse2;
+        case SpriteKernel::Simd128: return kSimd128;
+        case SpriteKernel::Avx2:
+        case SpriteKernel::TEST_Avx2PerRow: return CpuHasAvx2();
+        default: return true;
+    }
+}
+
 bool CpuHasAvx2() {
 #ifdef V3_SPRITE_AVX2
     static const bool has = __builtin_cpu_supports("avx2");
@@ -592,6 +685,22 @@ bool CpuHasAvx2() {
     return false;
 #endif
 }
+
+namespace {
+
+// The fastest loops this build and CPU run.
+SpriteKernel FastestKernel() {
+    if (CpuHasAvx2()) return SpriteKernel::Avx2;
+#if defined(V3_SPRITE_SSE2)
+    return SpriteKernel::Sse2;
+#elif defined(V3_SPRITE_SIMD128)
+    return SpriteKernel::Simd128;
+#else
+    return SpriteKernel::Scalar;
+#endif
+}
+
+}  // namespace
 
 void DrawSprite(const PixelTarget& target, const SpriteImage& image, const SpritePlacement& placement, uint32_t color,
                 SpriteKernel kernel) {
@@ -605,9 +714,7 @@ void DrawSprite(const PixelTarget& target, const SpriteImage& image, const Sprit
                     placement.x, placement.y}) {
         if (!std::isfinite(f)) return;
     }
-    if (kernel == SpriteKernel::Auto) kernel = CpuHasAvx2() ? SpriteKernel::Avx2 : SpriteKernel::Sse2;
-    if ((kernel == SpriteKernel::Avx2 || kernel == SpriteKernel::TEST_Avx2PerRow) && !CpuHasAvx2())
-        kernel = SpriteKernel::Sse2;
+    if (kernel == SpriteKernel::Auto || !HasSpriteKernel(kernel)) kernel = FastestKernel();
 
     const int stepX = FixedStep(placement.scaleX);
     const int stepY = FixedStep(placement.scaleY);
@@ -638,6 +745,7 @@ bool SpriteCoversTarget(int width, int height, const SpriteImage& image, const S
     return ax.pixelFirst == 0 && ax.pixelEnd == width && ay.pixelFirst == 0 && ay.pixelEnd == height;
 }
 
+#ifdef V3_SPRITE_SSE2
 namespace kernels {
 
 namespace {
@@ -750,5 +858,6 @@ int CopyRowSse2(uint32_t* dst, const uint32_t* src, int count, uint32_t color) {
 }
 
 }  // namespace kernels
+#endif
 
 }  // namespace gfx

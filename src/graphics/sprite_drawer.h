@@ -81,14 +81,19 @@ struct SpritePlacement {
     float y = 0.0f;
 };
 
-// The inner loops the drawer may use; Auto picks the fastest this CPU runs.
+// The inner loops the drawer may use; Auto picks the fastest this build and
+// CPU run (Simd128 is WebAssembly SIMD, in the web build made with it).
 // TEST_Avx2PerRow is the AVX2 loop called once for every row instead of
 // once for the whole draw, with the clamped pixels at the ends of rows drawn
 // one at a time; kept for tests that both give the same pixels.
-enum class SpriteKernel { Auto, Scalar, Sse2, Avx2, TEST_Avx2PerRow };
+enum class SpriteKernel { Auto, Scalar, Sse2, Avx2, Simd128, TEST_Avx2PerRow };
 
 // True when the CPU runs the AVX2 kernel.
 bool CpuHasAvx2();
+
+// True when this build and CPU run kernel; DrawSprite draws with the
+// fastest one instead of one they do not.
+bool HasSpriteKernel(SpriteKernel kernel);
 
 // Draws image into target with the placement, every texel's channels
 // multiplied by color (ARGB) and blended by the resulting alpha; the

@@ -1,5 +1,5 @@
-// Inner loops of the sprite drawer, shared by the baseline and the AVX2
-// translation units. Only plain declarations live here: the loops are
+// Inner loops of the sprite drawer, shared by the baseline, the AVX2 and the
+// WebAssembly SIMD translation units. Only plain declarations live here: the loops are
 // compiled with different instruction sets and must not share inline code.
 #pragma once
 
@@ -87,5 +87,12 @@ void BlendFewSse2(const BlendRow& row, const uint32_t (*texels)[2], uint32_t* ds
 // Copies count opaque texels, each channel multiplied by color's (alpha 255).
 int CopyRowSse2(uint32_t* dst, const uint32_t* src, int count, uint32_t color);
 int CopyRowAvx2(uint32_t* dst, const uint32_t* src, int count, uint32_t color);
+
+// The WebAssembly SIMD loops (sprite_drawer_simd128.cpp), with the AVX2
+// loop's arithmetic: BlendRowSimd128 draws a row of four pixels or more
+// whole and returns its count, a shorter one not at all (0); CopyRowSimd128
+// copies a multiple of 4.
+int BlendRowSimd128(const BlendRow& row);
+int CopyRowSimd128(uint32_t* dst, const uint32_t* src, int count, uint32_t color);
 
 }  // namespace gfx::kernels

@@ -224,7 +224,7 @@ class SpriteDrawerAgreement : public ::testing::TestWithParam<std::tuple<KernelC
 
 TEST_P(SpriteDrawerAgreement, MatchesFloatingPointReferenceWithinTwo) {
     const auto& [kc, c] = GetParam();
-    if (kc.kernel == SpriteKernel::Avx2 && !gfx::CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this CPU";
+    if (!gfx::HasSpriteKernel(kc.kernel)) GTEST_SKIP() << "no " << kc.name << " loops in this build or on this CPU";
     const Image img = MakeImage(c);
     Screen fast(120, 90, 3), ref(120, 90, 3);
     const Screen before(120, 90, 3);
@@ -256,14 +256,13 @@ TEST_P(SpriteDrawerAgreement, MatchesFloatingPointReferenceWithinTwo) {
     EXPECT_GT(changed, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(SpriteDrawer, SpriteDrawerAgreement,
-                         ::testing::Combine(::testing::Values(KernelCase{SpriteKernel::Scalar, "Scalar"},
-                                                              KernelCase{SpriteKernel::Sse2, "Sse2"},
-                                                              KernelCase{SpriteKernel::Avx2, "Avx2"}),
-                                            ::testing::ValuesIn(kCases)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    SpriteDrawer, SpriteDrawerAgreement,
+    ::testing::Combine(::testing::Values(KernelCase{SpriteKernel::Scalar, "Scalar"},
+                                         KernelCase{SpriteKernel::Sse2, "Sse2"}, KernelCase{SpriteKernel::Avx2, "Avx2"},
+                                         KernelCase{SpriteKernel::Simd128, "Simd128"}),
+                       ::testing::ValuesIn(kCases)),
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
 
 // The AVX2 loop walks a draw's rows itself and draws the clamped pixels at
 // their ends two at a time; called once per row, with those pixels one by
@@ -302,7 +301,10 @@ const RowsCase kRowsCases[] = {
     {"TranslucentColourEdges", 4, 33, 21, 1.0f, 40.2f, 30.9f, 0x80FF8040, true},
 };
 
-void ExpectRowLoopsAgree(const Image& img, float scale, float x, float y, uint32_t color) {
+// wide and perRow: the two ways of one kernel (the same for a kernel with one).
+void ExpectRowLoopsAgree(const Image& img, float scale, float x, float y, uint32_t color,
+                         SpriteKernel wide = SpriteKernel::Avx2,
+                         SpriteKernel perRowKernel = SpriteKernel::TEST_Avx2PerRow) {
     SpritePlacement p;
     p.scaleX = p.scaleY = scale;
     p.x = x;
@@ -311,8 +313,8 @@ void ExpectRowLoopsAgree(const Image& img, float scale, float x, float y, uint32
     const Screen before(120, 90, 5);
     // Twice, so that the second draw reads the copies the first one made.
     for (int i = 0; i < 2; ++i) {
-        gfx::DrawSprite(whole.Target(), img.view, p, color, SpriteKernel::Avx2);
-        gfx::DrawSprite(perRow.Target(), img.view, p, color, SpriteKernel::TEST_Avx2PerRow);
+        gfx::DrawSprite(whole.Target(), img.view, p, color, wide);
+        gfx::DrawSprite(perRow.Target(), img.view, p, color, perRowKernel);
         gfx::DrawSprite(scalar.Target(), img.view, p, color, SpriteKernel::Scalar);
     }
     int changed = 0;
@@ -339,8 +341,8 @@ void ExpectRowLoopsAgree(const Image& img, float scale, float x, float y, uint32
             perRowOver.pixels[static_cast<size_t>(py) * perRowOver.pitch + px] = a;
         }
     }
-    gfx::DrawSprite(wholeOver.Target(), img.view, p, color, SpriteKernel::Avx2);
-    gfx::DrawSprite(perRowOver.Target(), img.view, p, color, SpriteKernel::TEST_Avx2PerRow);
+    gfx::DrawSprite(wholeOver.Target(), img.view, p, color, wide);
+    gfx::DrawSprite(perRowOver.Target(), img.view, p, color, perRowKernel);
     ASSERT_EQ(wholeOver.pixels, perRowOver.pixels);
 }
 
@@ -356,6 +358,24 @@ TEST(SpriteDrawer, Avx2LoopOverRowsGivesThePixelsOfTheLoopPerRow) {
         Image img = MakeImage(Case{c.name, c.imageKind, c.w, c.h, c.scale, c.x, c.y, c.color});
         if (!c.cached) img.view.modulated = nullptr;
         ExpectRowLoopsAgree(img, c.scale, c.x, c.y, c.color);
+    }
+}
+
+// The WebAssembly SIMD loops (the page's build with SIMD, run by node) have
+// the AVX2 loops' arithmetic: within one of the scalar loop, leaving alone
+// the very pixels it leaves alone, over the same cases.
+TEST(SpriteDrawer, Simd128LoopsAgreeWithTheScalarLoopAsTheAvx2LoopsDo) {
+    if (!gfx::HasSpriteKernel(SpriteKernel::Simd128)) GTEST_SKIP() << "no WebAssembly SIMD loops in this build";
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Image img = MakeImage(c);
+        ExpectRowLoopsAgree(img, c.scale, c.x, c.y, c.color, SpriteKernel::Simd128, SpriteKernel::Simd128);
+    }
+    for (const RowsCase& c : kRowsCases) {
+        SCOPED_TRACE(c.name);
+        Image img = MakeImage(Case{c.name, c.imageKind, c.w, c.h, c.scale, c.x, c.y, c.color});
+        if (!c.cached) img.view.modulated = nullptr;
+        ExpectRowLoopsAgree(img, c.scale, c.x, c.y, c.color, SpriteKernel::Simd128, SpriteKernel::Simd128);
     }
 }
 
@@ -375,6 +395,42 @@ SpritePlacement At(float x, float y, float scale = 1.0f) {
     p.y = y;
     p.scaleX = p.scaleY = scale;
     return p;
+}
+
+// A hash of the pixels kernel draws for every case above, each drawn twice
+// over noise (the second draw reads the copies the first made).
+uint64_t HashOfEveryCase(SpriteKernel kernel) {
+    uint64_t hash = 14695981039346656037ull;
+    auto drawAndHash = [&](const Image& img, float scale, float x, float y, uint32_t color) {
+        Screen screen(120, 90, 8);
+        for (int i = 0; i < 2; ++i) gfx::DrawSprite(screen.Target(), img.view, At(x, y, scale), color, kernel);
+        for (uint32_t pixel : screen.pixels) hash = (hash ^ pixel) * 1099511628211ull;
+    };
+    for (const Case& c : kCases) drawAndHash(MakeImage(c), c.scale, c.x, c.y, c.color);
+    for (const RowsCase& c : kRowsCases) {
+        Image img = MakeImage(Case{c.name, c.imageKind, c.w, c.h, c.scale, c.x, c.y, c.color});
+        if (!c.cached) img.view.modulated = nullptr;
+        drawAndHash(img, c.scale, c.x, c.y, c.color);
+    }
+    return hash;
+}
+
+// The desktop's AVX2 loops and the page's WebAssembly SIMD loops draw the
+// very same pixels, the value the AVX2 loops give; and the scalar loops
+// (the page's build without SIMD) the same on every system. A change to the
+// arithmetic of one wide loop must change the other, and the value with
+// them.
+TEST(SpriteDrawer, Avx2AndSimd128LoopsDrawTheSamePixels) {
+    SpriteKernel kernel = SpriteKernel::Avx2;
+    if (!gfx::HasSpriteKernel(kernel)) kernel = SpriteKernel::Simd128;
+    if (!gfx::HasSpriteKernel(kernel)) GTEST_SKIP() << "neither AVX2 nor WebAssembly SIMD loops here";
+    const uint64_t hash = HashOfEveryCase(kernel);
+    EXPECT_EQ(hash, 0xee61b028f599e348ull) << std::hex << "0x" << hash;
+}
+
+TEST(SpriteDrawer, ScalarLoopsDrawTheSamePixelsEverywhere) {
+    const uint64_t hash = HashOfEveryCase(SpriteKernel::Scalar);
+    EXPECT_EQ(hash, 0x6c6451aa108584a6ull) << std::hex << "0x" << hash;
 }
 
 TEST(SpriteDrawer, OpaqueImageAtWholePixelIsAnExactModulatedCopy) {

@@ -11,7 +11,7 @@ import {fileURLToPath} from "node:url";
 import {format} from "node:util";
 import {logPath} from "../../web/log.js";
 
-const args = process.argv.slice(2);
+export const args = process.argv.slice(2);
 // The value after name on the command line (undefined without it).
 export const option = (name) => {
     const i = args.indexOf(name);

@@ -5,6 +5,7 @@
 //
 //   node page_test.mjs --build-web DIR --reference PROGRAM [--only TEXT]   the tests
 //   node page_test.mjs --build-web DIR --measure [--against DIR] [--seconds S]   the page's cost (measure.mjs)
+//   node page_test.mjs --build-web DIR --reference PROGRAM --without-simd  a few tests, WebAssembly SIMD hidden
 //
 // Every test has a browser of its own; a failed check fails the run (exit 1),
 // and so does any Content-Security-Policy violation a page reports. A file
@@ -14,7 +15,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
-import {check, failureCount, measuring, option, runTest, startServer} from "./harness.mjs";
+import {args, check, failureCount, measuring, option, runTest, startServer} from "./harness.mjs";
 import {measure} from "./measure.mjs";
 
 function launchBrowser() {
@@ -63,15 +64,50 @@ function watchPolicy(browser) {
     return violations;
 }
 
+// With --without-simd the pages run as in a browser without WebAssembly
+// SIMD: WebAssembly.validate refuses every module with a SIMD instruction
+// (its opcode prefix, 0xFD, anywhere in the bytes: the page's probe has it).
+// The page must then load the game's build without SIMD, and only that.
+const withoutSimd = args.includes("--without-simd");
+const simdTests = [
+    "start-screen frames have the desktop's pixels and log lines",
+    "Space starts a game, a held arrow moves the ship, F1 lists a screenshot, Escape ends",
+];
+
+// The game's modules the pages of browser fetched, into the list returned.
+function hideSimd(browser) {
+    const modules = [];
+    const newPage = browser.newPage.bind(browser);
+    browser.newPage = async (...args) => {
+        const page = await newPage(...args);
+        page.on("request", (r) => {
+            if (r.url().endsWith(".wasm")) modules.push(path.basename(new URL(r.url()).pathname));
+        });
+        await page.evaluateOnNewDocument(() => {
+            const validate = WebAssembly.validate;
+            WebAssembly.validate = (bytes) =>
+                !new Uint8Array(ArrayBuffer.isView(bytes) ? bytes.buffer : bytes).includes(0xfd) && validate(bytes);
+        });
+        return page;
+    };
+    return modules;
+}
+
 // Each test has a browser of its own, with a fresh profile: no page, worker
 // or cache of one test can reach into the next (a page closed as the next
 // one opens has made Chromium refuse the new page's target).
 async function withBrowser(run) {
     const {browser, profile} = await launchBrowser();
     const violations = watchPolicy(browser);
+    const modules = withoutSimd ? hideSimd(browser) : null;
     try {
         await run(browser);
         check(violations.length === 0, `the page's Content-Security-Policy was violated: ${violations.join(" | ")}`);
+        if (modules)
+            check(
+                modules.length > 0 && modules.every((name) => name === "vantora3-scalar.wasm"),
+                `without SIMD the page loads the build without it, and only that (it loaded: ${modules.join(", ")})`,
+            );
     } finally {
         await browser.close();
         fs.rmSync(profile, {recursive: true, force: true});
@@ -103,7 +139,10 @@ try {
         // timers) run beside each other first, each in its own browser;
         // then the others, one at a time.
         const only = option("--only");
-        const tests = (await allTests()).filter(([name]) => !only || name.includes(only));
+        const tests = (await allTests()).filter(
+            ([name]) => (!only || name.includes(only)) && (!withoutSimd || simdTests.includes(name)),
+        );
+        check(!withoutSimd || only || tests.length === simdTests.length, "every test of the run without SIMD is there");
         await Promise.all(tests.filter(([, , waits]) => waits).map(run));
         for (const test of tests.filter(([, , waits]) => !waits)) await run(test);
     }

@@ -143,8 +143,11 @@ export const tests = {
                 }
                 return out;
             });
+            // This browser runs WebAssembly SIMD: the worker keeps that build's
+            // module and not the other.
             const onDisk = {};
-            for (const name of fs.readdirSync(copy).filter((n) => n !== "service-worker.js"))
+            const kept = (n) => n !== "service-worker.js" && n !== "vantora3-scalar.wasm";
+            for (const name of fs.readdirSync(copy).filter(kept))
                 onDisk[name] = crypto
                     .createHash("sha256")
                     .update(fs.readFileSync(path.join(copy, name)))
