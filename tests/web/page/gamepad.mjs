@@ -1,5 +1,8 @@
-// A gamepad through the Gamepad API: starts, moves, pauses and ends a game.
-import {check, connectTestPad, openPage, waitForLog, frames, sleep, framesAfter} from "../harness.mjs";
+// A gamepad through the Gamepad API: starts, moves, pauses and ends a game;
+// behind another window it counts for nothing.
+import {check, connectTestPad, openPage, readLog, waitForLog, frames, sleep, framesAfter} from "../harness.mjs";
+
+const started = (log) => log.includes("\nSpiel zur\xfcckgesetzt\n");
 
 export const tests = {
     async "a gamepad plays: A starts, the D-pad moves, the stick's dead zone holds, Back ends"(browser, base) {
@@ -71,6 +74,31 @@ export const tests = {
             ended !== null && (await page.evaluate(() => document.getElementById("ended").dataset.code)) === "0",
             "Back ends the game normally",
         );
+        await page.close();
+    },
+
+    async "a gamepad behind another window counts for nothing; held when the focus returns, only once let go"(
+        browser,
+        base,
+    ) {
+        const page = await openPage(browser, base + "/", {beforeLoad: connectTestPad});
+        const setA = (pressed) =>
+            page.evaluate((p) => {
+                window.TEST_pad.buttons[0].pressed = p;
+            }, pressed);
+        await waitForLog(page, (l) => frames(l) >= 3, "the start screen");
+        await page.evaluate(() => window.dispatchEvent(new Event("blur")));
+        await setA(true);
+        await sleep(400);
+        check(!started(await readLog(page)), "A behind another window starts no game");
+        await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+        await sleep(400);
+        check(!started(await readLog(page)), "A held when the focus returns starts no game");
+        await setA(false);
+        await sleep(100);
+        await setA(true);
+        await waitForLog(page, started, "a game started by A pressed anew");
+        await setA(false);
         await page.close();
     },
 };
