@@ -88,9 +88,12 @@ mergeInto(LibraryManager.library, {
         // the pads meanwhile, as on every system.
         window.addEventListener("blur", () => queue(eventType.focusLost));
         window.addEventListener("focus", () => queue(eventType.focusBack));
-        document.addEventListener("visibilitychange", () =>
-            queue(document.hidden ? eventType.hidden : eventType.shown),
-        );
+        // Shown again with the focus (the player came back to the tab): no
+        // focus event need follow.
+        document.addEventListener("visibilitychange", () => {
+            queue(document.hidden ? eventType.hidden : eventType.shown);
+            if (!document.hidden && document.hasFocus()) queue(eventType.focusBack);
+        });
         if (document.hidden) queue(eventType.hidden);
         // A touch control pressed or let go: a paused game reads the controls anew.
         for (const type of ["pointerdown", "pointerup", "pointercancel"])
