@@ -1,7 +1,8 @@
 // The real SDL backend under Xvfb with SDL's virtual joystick as the pad:
 // every key, button and stick direction as its virtual key through both
 // roads (WM_KEYDOWN and GetAsyncKeyState), auto-repeat, several sources at
-// once, hot-plugging, a pad SDL cannot map, focus loss, and the window keys.
+// once, hot-plugging, a pad SDL cannot map, focus loss, a pad behind another
+// window and back, and the window keys.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -265,6 +266,34 @@ TEST_F(GamepadBackend, FocusLossReleasesEveryKeyAndButton) {
     EXPECT_FALSE(Held(VK_LEFT));
     EXPECT_FALSE(Held(VK_UP));
     ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keyup", "Up"}));
+}
+
+TEST_F(GamepadBackend, BehindAnotherWindowThePadCountsForNothingAndWhatItHoldsOnReturnWaitsForItsRelease) {
+    e2e::OtherWindow other(xvfb.Display());
+    ASSERT_TRUE(other.Ok());
+    PlugIn(pad, "Pad one");
+    ASSERT_TRUE(other.TakeFocus());
+    Pump(100);
+    pad.SetButton(PadButton::A, true);
+    pad.SetStick(-1.0f, 0.0f);
+    EXPECT_TRUE(Pump(150).empty());
+    EXPECT_FALSE(Held(VK_SPACE));
+    EXPECT_FALSE(Held(VK_LEFT));
+    // The game's window has the focus again, the pad still held.
+    ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"search", "--name", "GamepadBackend", "windowfocus", "--sync"}));
+    EXPECT_TRUE(Pump(700).empty());  // nor a repeat of the stick's Left
+    EXPECT_FALSE(Held(VK_SPACE));
+    EXPECT_FALSE(Held(VK_LEFT));
+    // Let go, then pressed anew: they count.
+    pad.SetButton(PadButton::A, false);
+    pad.SetStick(0.0f, 0.0f);
+    EXPECT_TRUE(Pump(80).empty());
+    pad.SetButton(PadButton::A, true);
+    pad.SetStick(-1.0f, 0.0f);
+    const std::vector<KeyDown> downs = Pump(80);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_TRUE(Held(VK_SPACE));
+    EXPECT_TRUE(Held(VK_LEFT));
 }
 
 TEST_F(GamepadBackend, WindowKeysNeverReachTheWindow) {

@@ -1,8 +1,9 @@
 // Gamepads on Windows without a pad: XInput's state turned into keys (the
 // buttons, the stick with XInput's y upwards, the dead zone, Start's two
 // keys), and the pads' life over a stand-in for XInput's slots: plugged in
-// with a button held, pulled out, empty slots left alone, the rumble's end
-// found by a later poll, and a let-go after focus loss.
+// with a button held, pulled out, empty slots left alone, the rumble's
+// strength and its end found by a later poll, and the pads behind another
+// window and back.
 #include "platform/windows/windows_pads.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,9 @@
 
 namespace {
 
-using platform::KeyTracker;
 using platform::NativeEvent;
-using platform::PadKeyEvent;
-using platform::PadKeys;
 using platform::PadSlots;
+using platform::PlayerInput;
 using platform::WindowsPads;
 using platform::XInputGamepad;
 namespace button = platform::xinput_button;
@@ -39,68 +38,73 @@ XInputGamepad Stick(int16_t x, int16_t y) {
     return pad;
 }
 
+// The virtual keys of the key-downs among events.
+std::vector<int> Downs(const std::vector<NativeEvent>& events) {
+    std::vector<int> downs;
+    for (const NativeEvent& e : events) {
+        if (e.type == NativeEvent::Type::KeyDown) downs.push_back(e.virtualKey);
+    }
+    return downs;
+}
+
 TEST(XInputGamepad, EachChangeActsAsItsKey) {
     struct Case {
         const char* what;
         XInputGamepad now;
         bool playing;
-        std::vector<PadKeyEvent> changes;
+        std::vector<int> keys;  // pressed, in this order
     };
     XInputGamepad triggers;
     triggers.leftTrigger = 255;
     triggers.rightTrigger = 255;
     const Case cases[] = {
-        {"A", Buttons(button::kA), false, {{VK_SPACE, true, false}}},
-        {"Start, no game on", Buttons(button::kStart), false, {{VK_SPACE, true, false}}},
-        {"Start during play", Buttons(button::kStart), true, {{VK_PAUSE, true, false}}},
-        {"Back", Buttons(button::kBack), false, {{VK_ESCAPE, true, false}}},
-        {"right shoulder", Buttons(button::kRightShoulder), false, {{VK_F1, true, false}}},
-        {"D-pad",
-         Buttons(button::kDpadUp | button::kDpadRight),
-         false,
-         {{VK_UP, true, false}, {VK_RIGHT, true, false}}},
-        {"D-pad down and left",
-         Buttons(button::kDpadDown | button::kDpadLeft),
-         false,
-         {{VK_DOWN, true, false}, {VK_LEFT, true, false}}},
+        {"A", Buttons(button::kA), false, {VK_SPACE}},
+        {"Start, no game on", Buttons(button::kStart), false, {VK_SPACE}},
+        {"Start during play", Buttons(button::kStart), true, {VK_PAUSE}},
+        {"Back", Buttons(button::kBack), false, {VK_ESCAPE}},
+        {"right shoulder", Buttons(button::kRightShoulder), false, {VK_F1}},
+        {"D-pad", Buttons(button::kDpadUp | button::kDpadRight), false, {VK_UP, VK_RIGHT}},
+        {"D-pad down and left", Buttons(button::kDpadDown | button::kDpadLeft), false, {VK_DOWN, VK_LEFT}},
         {"buttons that act as no key",
          Buttons(button::kB | button::kX | button::kY | button::kLeftShoulder),
          false,
          {}},
         {"triggers", triggers, false, {}},
-        {"stick left", Stick(-32768, 0), false, {{VK_LEFT, true, false}}},
-        {"stick right", Stick(32767, 0), false, {{VK_RIGHT, true, false}}},
+        {"stick left", Stick(-32768, 0), false, {VK_LEFT}},
+        {"stick right", Stick(32767, 0), false, {VK_RIGHT}},
         // XInput's y points up, the screen's down.
-        {"stick pushed up", Stick(0, 32767), false, {{VK_UP, true, false}}},
-        {"stick pulled down", Stick(0, -32768), false, {{VK_DOWN, true, false}}},
-        {"stick up and left", Stick(-20000, 20000), false, {{VK_LEFT, true, false}, {VK_UP, true, false}}},
+        {"stick pushed up", Stick(0, 32767), false, {VK_UP}},
+        {"stick pulled down", Stick(0, -32768), false, {VK_DOWN}},
+        {"stick up and left", Stick(-20000, 20000), false, {VK_LEFT, VK_UP}},
         {"stick within the dead zone", Stick(-9000, 9000), false, {}},
         {"nothing", XInputGamepad{}, false, {}},
     };
     for (const Case& c : cases) {
-        PadKeys keys;
-        std::vector<PadKeyEvent> changes;
-        platform::ApplyGamepadChange(XInputGamepad{}, c.now, 0, c.playing, &keys, &changes);
-        EXPECT_EQ(changes, c.changes) << c.what;
+        PlayerInput input;
+        std::vector<NativeEvent> events;
+        input.ReadPad(0, platform::ReadingOf(XInputGamepad{}), 0, c.playing, &events);
+        input.ReadPad(0, platform::ReadingOf(c.now), kMs, c.playing, &events);
+        EXPECT_EQ(Downs(events), c.keys) << c.what;
+        for (int vk : c.keys) EXPECT_TRUE(input.IsHeld(vk)) << c.what;
         // And back at rest, each key is let go.
-        std::vector<PadKeyEvent> released;
-        platform::ApplyGamepadChange(c.now, XInputGamepad{}, kMs, c.playing, &keys, &released);
-        ASSERT_EQ(released.size(), c.changes.size()) << c.what;
-        for (size_t i = 0; i < released.size(); ++i) {
-            EXPECT_EQ(released[i], (PadKeyEvent{c.changes[i].virtualKey, false, false})) << c.what;
-        }
+        input.ReadPad(0, platform::ReadingOf(XInputGamepad{}), 2 * kMs, c.playing, &events);
+        for (int vk : c.keys) EXPECT_FALSE(input.IsHeld(vk)) << c.what;
     }
 }
 
 TEST(XInputGamepad, OnlyWhatChangedCounts) {
     // Start went down outside play: it stays Space until let go, even once a
     // game is on, and an unchanged state says nothing.
-    PadKeys keys;
-    std::vector<PadKeyEvent> changes;
-    platform::ApplyGamepadChange(XInputGamepad{}, Buttons(button::kStart), 0, false, &keys, &changes);
-    platform::ApplyGamepadChange(Buttons(button::kStart), Buttons(button::kStart), kMs, true, &keys, &changes);
-    platform::ApplyGamepadChange(Buttons(button::kStart), XInputGamepad{}, 2 * kMs, true, &keys, &changes);
-    EXPECT_EQ(changes, (std::vector<PadKeyEvent>{{VK_SPACE, true, false}, {VK_SPACE, false, false}}));
+    PlayerInput input;
+    std::vector<NativeEvent> events;
+    input.ReadPad(0, platform::ReadingOf(Buttons(button::kStart)), 0, false, &events);
+    EXPECT_TRUE(input.IsHeld(VK_SPACE));
+    input.ReadPad(0, platform::ReadingOf(Buttons(button::kStart)), kMs, true, &events);
+    EXPECT_TRUE(input.IsHeld(VK_SPACE));
+    EXPECT_FALSE(input.IsHeld(VK_PAUSE));
+    input.ReadPad(0, platform::ReadingOf(XInputGamepad{}), 2 * kMs, true, &events);
+    EXPECT_FALSE(input.IsHeld(VK_SPACE));
+    EXPECT_EQ(Downs(events), std::vector<int>{VK_SPACE});
 }
 
 // XInput's slots as a test sets them.
@@ -134,10 +138,10 @@ class WindowsPadsTest : public testing::Test {
 protected:
     std::array<FakeSlots::Slot, PadSlots::kCount> slots;
     WindowsPads pads{std::make_unique<FakeSlots>(&slots)};
-    KeyTracker keys;
+    PlayerInput input;
     std::vector<NativeEvent> events;
 
-    void Poll(int64_t nowNs, bool playing = false) { pads.Poll(nowNs, playing, &keys, &events); }
+    void Poll(int64_t nowNs, bool playing = false) { pads.Poll(nowNs, playing, &input, &events); }
 };
 
 TEST_F(WindowsPadsTest, APadPluggedInHoldingAButtonPressesItsKeyAsItsOwnSource) {
@@ -147,31 +151,31 @@ TEST_F(WindowsPadsTest, APadPluggedInHoldingAButtonPressesItsKeyAsItsOwnSource) 
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, NativeEvent::Type::KeyDown);
     EXPECT_EQ(events[0].virtualKey, VK_SPACE);
-    EXPECT_TRUE(keys.IsHeldBy(WindowsPads::kFirstSource + 2, VK_SPACE));
-    EXPECT_FALSE(keys.IsHeldBy(KeyTracker::kKeyboard, VK_SPACE));
+    EXPECT_TRUE(input.IsHeldBy(PlayerInput::PadSource(2), VK_SPACE));
+    EXPECT_FALSE(input.IsHeldBy(platform::KeyTracker::kKeyboard, VK_SPACE));
     // Held on, no second key-down.
     Poll(10 * kMs);
     EXPECT_EQ(events.size(), 1u);
     slots[2].state = XInputGamepad{};
     Poll(20 * kMs);
-    EXPECT_FALSE(keys.IsHeld(VK_SPACE));
+    EXPECT_FALSE(input.IsHeld(VK_SPACE));
 }
 
 TEST_F(WindowsPadsTest, APadPulledOutLetsGoOfWhatItHeld) {
     slots[0].present = true;
     slots[0].state = Stick(32767, 0);
     Poll(0);
-    ASSERT_TRUE(keys.IsHeld(VK_RIGHT));
+    ASSERT_TRUE(input.IsHeld(VK_RIGHT));
     slots[0].present = false;
     Poll(10 * kMs);
-    EXPECT_FALSE(keys.IsHeld(VK_RIGHT));
+    EXPECT_FALSE(input.IsHeld(VK_RIGHT));
     // Plugged in again at rest: nothing held, nothing pressed.
     slots[0].present = true;
     slots[0].state = XInputGamepad{};
     events.clear();
     Poll(10 * kMs + WindowsPads::kEmptySlotNs);
     EXPECT_TRUE(events.empty());
-    EXPECT_FALSE(keys.IsHeld(VK_RIGHT));
+    EXPECT_FALSE(input.IsHeld(VK_RIGHT));
 }
 
 TEST_F(WindowsPadsTest, AnEmptySlotIsAskedOnceASecond) {
@@ -183,7 +187,7 @@ TEST_F(WindowsPadsTest, AnEmptySlotIsAskedOnceASecond) {
     slots[1].present = true;
     slots[1].state = Buttons(button::kBack);
     for (int64_t t = 1500 * kMs; t < 2100 * kMs; t += 10 * kMs) Poll(t);
-    EXPECT_TRUE(keys.IsHeld(VK_ESCAPE));
+    EXPECT_TRUE(input.IsHeld(VK_ESCAPE));
 }
 
 TEST_F(WindowsPadsTest, ARumbleStopsAtTheFirstPollAQuarterSecondOn) {
@@ -191,13 +195,14 @@ TEST_F(WindowsPadsTest, ARumbleStopsAtTheFirstPollAQuarterSecondOn) {
     slots[3].present = true;
     Poll(0);
     pads.Rumble(100 * kMs);
-    EXPECT_GT(slots[1].low, 0);
-    EXPECT_GT(slots[1].high, 0);
-    EXPECT_GT(slots[3].low, 0);
+    // The low motor at three quarters, the high at half, as on every system.
+    EXPECT_EQ(slots[1].low, 0xC000);
+    EXPECT_EQ(slots[1].high, 0x8000);
+    EXPECT_EQ(slots[3].low, 0xC000);
     EXPECT_EQ(slots[0].motorCalls, 0);  // no pad there
-    Poll(100 * kMs + WindowsPads::kRumbleNs - 1);
-    EXPECT_GT(slots[1].low, 0) << "stopped early";
-    Poll(100 * kMs + WindowsPads::kRumbleNs);
+    Poll(100 * kMs + 249 * kMs);
+    EXPECT_GT(slots[1].low, 0) << "stopped before 250 ms";
+    Poll(100 * kMs + 250 * kMs);
     EXPECT_EQ(slots[1].low, 0);
     EXPECT_EQ(slots[1].high, 0);
     EXPECT_EQ(slots[3].low, 0);
@@ -214,25 +219,31 @@ TEST_F(WindowsPadsTest, WithoutAPadARumbleIsNothing) {
     for (const FakeSlots::Slot& slot : slots) EXPECT_EQ(slot.motorCalls, 0);
 }
 
-TEST_F(WindowsPadsTest, AfterALetGoAButtonStillDownCountsOnlyWhenPressedAnew) {
+TEST_F(WindowsPadsTest, BehindAnotherWindowThePadsCountForNothingAndWhatTheyHoldOnReturnWaitsForItsRelease) {
     slots[0].present = true;
-    slots[0].state = Buttons(button::kA);
     Poll(0);
     pads.Rumble(0);
-    // Focus lost: the backend lets go of every key, the pads of theirs.
-    keys.ReleaseAllInput();
-    pads.ReleaseAllInput();
-    EXPECT_EQ(slots[0].low, 0) << "the rumble outlived the let-go";
+    // Alt+Tab: the backend tells the shared input and stops the rumble.
+    input.LoseFocus(&events);
+    pads.StopRumble();
+    EXPECT_EQ(slots[0].low, 0) << "the rumble outlived the focus";
     events.clear();
-    Poll(10 * kMs);
-    EXPECT_TRUE(events.empty());
-    EXPECT_FALSE(keys.IsHeld(VK_SPACE));
+    slots[0].state = Buttons(button::kA | button::kStart);
+    slots[0].state.thumbLY = 32767;
+    Poll(10 * kMs, true);
+    EXPECT_TRUE(Downs(events).empty()) << "a pad drove the game behind another window";
+    // Back, still held: nothing until let go.
+    input.RegainFocus();
+    for (int64_t t = 20; t <= 700; t += 20) Poll(t * kMs, true);
+    EXPECT_TRUE(Downs(events).empty());
+    EXPECT_FALSE(input.IsHeld(VK_SPACE));
+    EXPECT_FALSE(input.IsHeld(VK_UP));
     slots[0].state = XInputGamepad{};
-    Poll(20 * kMs);
+    Poll(720 * kMs, true);
     slots[0].state = Buttons(button::kA);
-    Poll(30 * kMs);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].virtualKey, VK_SPACE);
+    slots[0].state.thumbLY = 32767;
+    Poll(740 * kMs, true);
+    EXPECT_EQ(Downs(events), (std::vector<int>{VK_SPACE, VK_UP}));
 }
 
 TEST_F(WindowsPadsTest, AHeldDirectionRepeatsAsAKeyboardDoes) {

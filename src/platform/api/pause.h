@@ -61,4 +61,13 @@ StoppableClock& GameClock();
 // Forgets the pause and restarts the game clock (a new backend).
 void ResetPause();
 
+// How long one wait of the paused loop sleeps at most when no event comes,
+// on every system: twice a second without a pad; with one (whose buttons
+// send no events, or whose system's own wait would poll it every
+// millisecond) every 20 ms, soon enough for its Start to resume.
+inline constexpr int kPausedWaitMs = 500;
+inline constexpr int kPausedPadPollMs = 20;
+// The wait for a paused loop with or without a pad plugged in.
+constexpr int PausedWaitMs(bool padPresent) { return padPresent ? kPausedPadPollMs : kPausedWaitMs; }
+
 }  // namespace platform

@@ -7,9 +7,9 @@
 // The page side lives in web_backend.js, an emscripten JS library: its
 // listeners queue key and visibility events, and PumpEvents drains that
 // queue once per frame, then reads the gamepads, which act as keys through
-// the desktop's own mapping (pad_mapping.h, pad_keys.h). The page's touch
-// controls are read the same way, as one more pad. Every source holds its
-// keys through ApplyKeyChange (key_change.h): the keyboard, then each pad.
+// the desktop's own mapping (pad_mapping.h), under the rules every system
+// shares (player_input.h: the focus, a pad pulled out, a button held through
+// a let-go). The page's touch controls are read the same way, as one more pad.
 // While the page is hidden no frames run, and the game's clock stands still.
 // Each frame only the rectangles that changed since the last one
 // (FrameChanges, as on the desktop) are converted and written into the
@@ -28,10 +28,8 @@
 
 #include "platform/api/pause.h"
 #include "platform/browser/web_sound.h"
-#include "platform/input/key_change.h"
-#include "platform/input/key_tracker.h"
-#include "platform/input/pad_keys.h"
 #include "platform/input/pad_mapping.h"
+#include "platform/input/player_input.h"
 #include "platform/present/frame_changes.h"
 
 // The page side, in web_backend.js (an emscripten JS library); each
@@ -42,11 +40,11 @@ int WebReadGamepad(int index, int touch, int* buttons, int buttonCount, float* a
 int WebNextEvent(int* out, double* atMs);
 void WebPresent(const uint8_t* rgba, int width, int height, const int* rects, int rectCount);
 void WebWaitForAnimationFrame();
-void WebWaitForInput();
+void WebWaitForInput(int timeoutMs);
 void WebSetPaused(int paused);
 void WebShowMessageBox(const char* caption, const char* text);
 void WebSetCursorVisible(int visible);
-void WebRumble();
+void WebRumble(int ms, double strong, double weak);
 void WebKeepScreenOn(int on);
 int TEST_WebDrivenClock();
 double TEST_WebMilliseconds();
@@ -58,7 +56,14 @@ namespace {
 
 // What WebNextEvent's type means: web_backend.js names the same numbers in
 // v3Backend.eventType (tests/web/event_types_test.mjs holds the two together).
-enum WebEventType { kWebKeyDown = 1, kWebKeyUp = 2, kWebReleaseAll = 3, kWebHidden = 4, kWebShown = 5 };
+enum WebEventType {
+    kWebKeyDown = 1,
+    kWebKeyUp = 2,
+    kWebFocusLost = 3,
+    kWebHidden = 4,
+    kWebShown = 5,
+    kWebFocusBack = 6
+};
 
 constexpr int64_t kTestFrameNs = 1000000000 / 60;
 
@@ -78,7 +83,7 @@ public:
     void CloseWindow() override {
         windowOpen_ = false;
         presenting_ = false;
-        keys_.ReleaseAllInput();
+        input_.LetGo();
     }
 
     bool IsWindowOpen() const override { return windowOpen_; }
@@ -91,17 +96,15 @@ public:
             const int vk = e[1];
             switch (e[0]) {
                 case kWebKeyDown:
-                case kWebKeyUp:
-                    ApplyKeyChange(&keys_, KeyTracker::kKeyboard, {vk, e[0] == kWebKeyDown, e[2] != 0}, events);
-                    break;
-                case kWebReleaseAll: ReleaseAllInput(); break;
+                case kWebKeyUp: input_.Key({vk, e[0] == kWebKeyDown, e[2] != 0}, events); break;
+                case kWebFocusLost: input_.LoseFocus(events); break;
+                case kWebFocusBack: input_.RegainFocus(); break;
                 case kWebHidden:
                     // No frames run while hidden: the game's clock stands
                     // still from the moment the page went, paused or not,
                     // and play pauses (coming back does not resume).
-                    ReleaseAllInput();
+                    input_.LoseFocus(events);
                     GameClock().Hold(StoppableClock::kHidden, true, EventTime(atMs));
-                    if (events != nullptr) events->push_back(NativeEvent::PlayerAway());
                     break;
                 case kWebShown:
                     // Shown again, the game runs again from now on (the
@@ -118,21 +121,22 @@ public:
     void WaitEvents(std::vector<NativeEvent>* events) override {
         // Hands the thread back to the browser until the player does
         // something (or the pads are due to be read again), then pumps.
-        if (windowOpen_) WebWaitForInput();
+        if (windowOpen_) WebWaitForInput(PausedWaitMs(input_.AnyPad()));
         PumpEvents(events);
     }
 
     void SetPaused(bool paused) override {
         // Keys held when the pause began are let go; the sign lies over the
         // picture in the page, never in the frame.
-        if (paused) ReleaseAllInput();
+        if (paused) input_.LetGo();
         WebSetPaused(paused ? 1 : 0);
     }
 
-    SHORT QueryKeyState(int virtualKey) override { return keys_.Query(virtualKey); }
+    SHORT QueryKeyState(int virtualKey) override { return input_.Query(virtualKey); }
 
-    // A hit felt: a short vibration, where the page runs on a phone that can.
-    void Rumble() override { WebRumble(); }
+    // A hit felt: the pads' rumble, or a vibration where the page runs on a
+    // phone that can, as long as on every system.
+    void Rumble() override { WebRumble(kRumbleMs, kRumbleLowMotor / 65535.0, kRumbleHighMotor / 65535.0); }
 
     // The page has no timer to make fine: only the screen's wake lock.
     void SetPowerRequest(const PowerRequest& request) override { WebKeepScreenOn(request.screenOn ? 1 : 0); }
@@ -193,9 +197,6 @@ private:
     static constexpr int kTouchPad = kMaxPads;  // the page's touch controls, after the real pads
     static constexpr int kStandardButtons = 17;
 
-    // The key source of pad i (the touch controls are the last); the keyboard is source 0.
-    static int PadSource(int i) { return KeyTracker::kKeyboard + 1 + i; }
-
     // A R G B values (B G R A bytes) of area to the R G B A bytes of a
     // canvas in rgba_, opaque as the desktop shows them; a loop the
     // compiler vectorises.
@@ -217,16 +218,6 @@ private:
         return static_cast<int64_t>(atMs * 1000000.0);
     }
 
-    // Focus lost, page hidden or play paused: keyboard, pads and touch alike
-    // let go of every key. A button still held is taken again only once it
-    // was let go: a held Start would otherwise toggle the pause at once.
-    void ReleaseAllInput() {
-        std::vector<PadKeyEvent> ignored;
-        for (PadKeys& pad : pads_) pad.ReleaseAllInput(&ignored);
-        for (size_t i = 0; i < pads_.size(); ++i) heldUntilUp_[i] = lastButtons_[i];
-        keys_.ReleaseAllInput();
-    }
-
     // The pads' buttons and sticks, and the touch controls, read once a
     // frame, as keys with the desktop pads' mapping; a pad gone releases
     // what it held.
@@ -235,40 +226,25 @@ private:
         const auto now = static_cast<int64_t>(emscripten_get_now() * 1000000.0);
         const bool playing = IsGamePlayed();
         for (int i = 0; i <= kTouchPad; ++i) {
-            const auto index = static_cast<size_t>(i);
             int buttons[kStandardButtons] = {};
             float axes[2] = {};
-            PadKeys& pad = pads_[index];
-            std::vector<PadKeyEvent> changes;
             if (WebReadGamepad(i, i == kTouchPad ? 1 : 0, buttons, kStandardButtons, axes) == 0) {
-                pad.ReleaseAllInput(&changes);
-                lastButtons_[index].fill(false);
-                heldUntilUp_[index].fill(false);
-            } else {
-                for (int b = 0; b < kStandardButtons; ++b) {
-                    const PadButton button = PadButtonForStandardIndex(b);
-                    bool down = buttons[b] != 0;
-                    lastButtons_[index][static_cast<size_t>(b)] = down;
-                    if (!down) heldUntilUp_[index][static_cast<size_t>(b)] = false;
-                    if (heldUntilUp_[index][static_cast<size_t>(b)]) continue;
-                    // The touch pause button is the touch pad's Start: it
-                    // pauses during play and does nothing elsewhere.
-                    if (i == kTouchPad && button == PadButton::Start && !playing) down = false;
-                    if (button != PadButton::Count) pad.SetButton(button, down, now, &changes, playing);
-                }
-                pad.SetStick(axes[0], axes[1], now, &changes);
-                pad.Repeat(now, &changes);
+                input_.UnplugPad(i, events);
+                continue;
             }
-            for (const PadKeyEvent& change : changes) ApplyKeyChange(&keys_, PadSource(i), change, events);
+            PadReading reading;
+            for (int b = 0; b < kStandardButtons; ++b) reading.Set(PadButtonForStandardIndex(b), buttons[b] != 0);
+            // The touch pause button is the touch pad's Start: it pauses
+            // during play and does nothing elsewhere.
+            if (i == kTouchPad && !playing) reading.Set(PadButton::Start, false);
+            reading.x = axes[0];
+            reading.y = axes[1];
+            input_.ReadPad(i, reading, now, playing, events);
         }
+        input_.RepeatPads(now, events);
     }
 
-    using ButtonSet = std::array<bool, kStandardButtons>;
-
-    KeyTracker keys_;
-    std::array<PadKeys, kMaxPads + 1> pads_;             // the last one is the touch controls
-    std::array<ButtonSet, kMaxPads + 1> lastButtons_{};  // each pad's buttons as last read
-    std::array<ButtonSet, kMaxPads + 1> heldUntilUp_{};  // buttons let go while still held
+    PlayerInput input_;  // the keys and pads held (the touch controls are pad kTouchPad), and the focus
     bool windowOpen_ = false;
     bool cursorVisible_ = true;
     bool presenting_ = false;

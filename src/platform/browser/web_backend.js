@@ -12,7 +12,7 @@ mergeInto(LibraryManager.library, {
         // The types of the events below, by name: web_backend.cpp's
         // WebEventType gives each the same number
         // (tests/web/event_types_test.mjs holds the two together).
-        eventType: {keyDown: 1, keyUp: 2, releaseAll: 3, hidden: 4, shown: 5},
+        eventType: {keyDown: 1, keyUp: 2, focusLost: 3, hidden: 4, shown: 5, focusBack: 6},
         // [type, virtual key, repeat, performance.now()] events the listeners
         // queued for PumpEvents; queue() also wakes a paused game's wait.
         events: [],
@@ -84,11 +84,17 @@ mergeInto(LibraryManager.library, {
         };
         window.addEventListener("keydown", onKey(true));
         window.addEventListener("keyup", onKey(false));
-        // A key released while the page has no focus never reports its release.
-        window.addEventListener("blur", () => queue(eventType.releaseAll));
-        document.addEventListener("visibilitychange", () =>
-            queue(document.hidden ? eventType.hidden : eventType.shown),
-        );
+        // The page's focus gone and back: the backend lets go of every key
+        // (a key released elsewhere never reports its release) and ignores
+        // the pads meanwhile, as on every system.
+        window.addEventListener("blur", () => queue(eventType.focusLost));
+        window.addEventListener("focus", () => queue(eventType.focusBack));
+        // Shown again with the focus (the player came back to the tab): no
+        // focus event need follow.
+        document.addEventListener("visibilitychange", () => {
+            queue(document.hidden ? eventType.hidden : eventType.shown);
+            if (!document.hidden && document.hasFocus()) queue(eventType.focusBack);
+        });
         if (document.hidden) queue(eventType.hidden);
         // A touch control pressed or let go: a paused game reads the controls anew.
         for (const type of ["pointerdown", "pointerup", "pointercancel"])
@@ -206,14 +212,12 @@ mergeInto(LibraryManager.library, {
     },
 
     // Gives the thread back to the browser until an event is queued or a
-    // control touched, or, with a gamepad connected (its buttons send no
-    // events), until its next reading is due: a paused game sleeps here
-    // (an ASYNCIFY import: the build lists it in ASYNCIFY_IMPORTS).
+    // control touched, or timeoutMs pass (the backend's paused wait: short
+    // with a gamepad connected, whose buttons send no events): a paused game
+    // sleeps here (an ASYNCIFY import: the build lists it in ASYNCIFY_IMPORTS).
     WebWaitForInput__deps: ["$v3Backend", "$Asyncify"],
-    WebWaitForInput: function () {
+    WebWaitForInput: function (timeoutMs) {
         return Asyncify.handleSleep((wakeUp) => {
-            const pads = typeof navigator.getGamepads === "function" ? Array.from(navigator.getGamepads()) : [];
-            const timeout = pads.some((p) => p && p.connected) ? 20 : 500;
             let timer = 0;
             const wake = () => {
                 v3Backend.wake = () => {};
@@ -225,7 +229,7 @@ mergeInto(LibraryManager.library, {
                 return;
             }
             v3Backend.wake = wake;
-            timer = setTimeout(wake, timeout);
+            timer = setTimeout(wake, timeoutMs);
         });
     },
 
@@ -267,9 +271,20 @@ mergeInto(LibraryManager.library, {
         if (screen) screen.style.cursor = visible ? "" : "none";
     },
 
-    // A hit felt: a short vibration, on a touch device that can vibrate.
-    WebRumble: function () {
-        if (typeof navigator.vibrate === "function" && navigator.maxTouchPoints > 0) navigator.vibrate(150);
+    // A hit felt, for ms milliseconds as on every system: each connected
+    // gamepad that can rumbles, its strong and weak motors at strong and
+    // weak (0..1); on a touch device that can vibrate, a vibration.
+    WebRumble: function (ms, strong, weak) {
+        const pads = typeof navigator.getGamepads === "function" ? Array.from(navigator.getGamepads()) : [];
+        for (const pad of pads) {
+            const actuator = pad && pad.connected ? pad.vibrationActuator : null;
+            // A pad that cannot refuses; the promise's refusal is no error of ours.
+            if (actuator && typeof actuator.playEffect === "function")
+                actuator
+                    .playEffect("dual-rumble", {duration: ms, strongMagnitude: strong, weakMagnitude: weak})
+                    .catch(() => {});
+        }
+        if (typeof navigator.vibrate === "function" && navigator.maxTouchPoints > 0) navigator.vibrate(ms);
     },
 
     // Test pages fix the clocks: the counter then advances one 60 Hz frame

@@ -1,9 +1,12 @@
 #include "platform/headless/headless_backend.h"
 #include "platform/api/warning.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+
+#include "platform/api/pause.h"
 
 namespace platform {
 namespace {
@@ -27,17 +30,27 @@ HeadlessBackend::HeadlessBackend() = default;
 
 void HeadlessBackend::QueueKeyDown(int vk) {
     // A tap: pressed once for GetAsyncKeyState, never held.
-    pending_.push_back(NativeEvent::KeyDown(vk));
-    keys_.MarkPressed(vk);
+    pending_.push_back(Scripted::Of(NativeEvent::KeyDown(vk)));
+    input_.Keys().MarkPressed(vk);
 }
 
-void HeadlessBackend::QueueKeyRepeat(int vk) { pending_.push_back(NativeEvent::KeyDown(vk, true)); }
+void HeadlessBackend::QueueKeyRepeat(int vk) { pending_.push_back(Scripted::Of(NativeEvent::KeyDown(vk, true))); }
 
-void HeadlessBackend::SetKeyHeld(int vk, bool held) { keys_.SetHeld(vk, held); }
+void HeadlessBackend::SetKeyHeld(int vk, bool held) { input_.Keys().SetHeld(vk, held); }
 
-void HeadlessBackend::RequestClose() { pending_.push_back(NativeEvent::CloseRequest()); }
+void HeadlessBackend::RequestClose() { pending_.push_back(Scripted::Of(NativeEvent::CloseRequest())); }
 
-void HeadlessBackend::QueuePlayerAway() { pending_.push_back(NativeEvent::PlayerAway()); }
+void HeadlessBackend::QueuePlayerAway() { pending_.push_back(Scripted::Of(Scripted::Kind::FocusLost)); }
+
+void HeadlessBackend::QueueFocusBack() { pending_.push_back(Scripted::Of(Scripted::Kind::FocusBack)); }
+
+void HeadlessBackend::QueuePadReading(int pad, const PadReading& reading) {
+    Scripted step = Scripted::Of(Scripted::Kind::Pad, pad);
+    step.reading = reading;
+    pending_.push_back(step);
+}
+
+void HeadlessBackend::QueuePadUnplugged(int pad) { pending_.push_back(Scripted::Of(Scripted::Kind::Unplug, pad)); }
 
 void HeadlessBackend::SetWaitHook(std::function<void(HeadlessBackend&, uint64_t)> hook) { waitHook_ = std::move(hook); }
 
@@ -98,8 +111,41 @@ void HeadlessBackend::CloseWindow() {
 bool HeadlessBackend::IsWindowOpen() const { return windowOpen_; }
 
 void HeadlessBackend::PumpEvents(std::vector<NativeEvent>* events) {
-    if (events != nullptr) events->insert(events->end(), pending_.begin(), pending_.end());
+    const std::vector<Scripted> script = std::move(pending_);
     pending_.clear();
+    const int64_t now = CounterNanoseconds();
+    const bool playing = IsGamePlayed();
+    const auto plugged = [this](int pad) {
+        return std::find_if(pads_.begin(), pads_.end(), [pad](const auto& p) { return p.first == pad; });
+    };
+    for (const Scripted& s : script) {
+        switch (s.kind) {
+            case Scripted::Kind::Event:
+                if (events != nullptr) events->push_back(s.event);
+                break;
+            case Scripted::Kind::FocusLost: input_.LoseFocus(events); break;
+            case Scripted::Kind::FocusBack: input_.RegainFocus(); break;
+            case Scripted::Kind::Pad: {
+                auto it = plugged(s.pad);
+                if (it == pads_.end()) {
+                    pads_.emplace_back(s.pad, s.reading);
+                } else {
+                    it->second = s.reading;
+                }
+                input_.ReadPad(s.pad, s.reading, now, playing, events);
+                break;
+            }
+            case Scripted::Kind::Unplug: {
+                input_.UnplugPad(s.pad, events);
+                auto it = plugged(s.pad);
+                if (it != pads_.end()) pads_.erase(it);
+                break;
+            }
+        }
+    }
+    // The pads are read at every pump, as a backend polling them does.
+    for (const auto& [pad, reading] : pads_) input_.ReadPad(pad, reading, now, playing, events);
+    input_.RepeatPads(now, events);
 }
 
 void HeadlessBackend::WaitEvents(std::vector<NativeEvent>* events) {
@@ -117,10 +163,10 @@ void HeadlessBackend::WaitEvents(std::vector<NativeEvent>* events) {
 
 void HeadlessBackend::SetPaused(bool paused) {
     pauseChanges_.push_back(paused);
-    if (paused) keys_.ReleaseAllInput();
+    if (paused) input_.LetGo();
 }
 
-SHORT HeadlessBackend::QueryKeyState(int virtualKey) { return keys_.Query(virtualKey); }
+SHORT HeadlessBackend::QueryKeyState(int virtualKey) { return input_.Query(virtualKey); }
 
 void HeadlessBackend::Rumble() { ++rumbles_; }
 

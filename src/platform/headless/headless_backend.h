@@ -1,5 +1,7 @@
 // A backend without a display, for tests: the window is a flag, key presses,
-// window closes, focus losses and the paused loop's waits are scripted, the
+// window closes, focus losses and returns, gamepads and the paused loop's
+// waits are scripted (the keys and pads go through the rules every backend
+// shares, player_input.h), the
 // clocks can be driven, every presented frame is kept, message boxes and
 // sounds are recorded instead of shown and played, rumbles counted and the
 // power requests kept.
@@ -13,7 +15,7 @@
 
 #include "platform/api/backend.h"
 #include "platform/headless/headless_sound.h"
-#include "platform/input/key_tracker.h"
+#include "platform/input/player_input.h"
 
 namespace platform {
 
@@ -30,8 +32,16 @@ public:
     void SetKeyHeld(int vk, bool held);
     // As the window manager closing the window: WM_CLOSE on the next pump.
     void RequestClose();
-    // As the window losing the focus: the player is away on the next pump.
+    // As the window losing the focus: on the next pump every key and button
+    // is let go, the player is away and pads are ignored.
     void QueuePlayerAway();
+    // As the window getting the focus back, on the next pump.
+    void QueueFocusBack();
+    // Pad n (0..PlayerInput::kMaxPads-1) reads so from the next pump on
+    // (plugged in if it was not), in order with the other scripted input.
+    void QueuePadReading(int pad, const PadReading& reading);
+    // Pad n pulled out, on the next pump.
+    void QueuePadUnplugged(int pad);
     // Runs whenever the paused message loop waits for events, with the
     // count of such waits so far (from 0); a test scripts the time that
     // passes and the key that resumes here. Waiting while paused with
@@ -105,8 +115,27 @@ public:
     void TakeFrame(const uint32_t* pixels, int width, int height, int pitchPixels);
 
 private:
-    KeyTracker keys_;
-    std::vector<NativeEvent> pending_;
+    // One scripted input, taken at the next pump in the order queued.
+    struct Scripted {
+        enum class Kind { Event, FocusLost, FocusBack, Pad, Unplug } kind = Kind::Event;
+        NativeEvent event;
+        int pad = 0;
+        PadReading reading;
+        static Scripted Of(const NativeEvent& e) {
+            Scripted s;
+            s.event = e;
+            return s;
+        }
+        static Scripted Of(Kind kind, int pad = 0) {
+            Scripted s;
+            s.kind = kind;
+            s.pad = pad;
+            return s;
+        }
+    };
+    PlayerInput input_;
+    std::vector<Scripted> pending_;
+    std::vector<std::pair<int, PadReading>> pads_;  // the pads plugged in, as they read
     bool windowOpen_ = false;
     bool failWindow_ = false;
     bool failDevice_ = false;

@@ -4,6 +4,8 @@
 // the one table.
 #pragma once
 
+#include <cstdint>
+
 namespace platform {
 
 // A gamepad's buttons, laid out as the common console pad: A is the bottom
@@ -35,6 +37,13 @@ enum class StickDirection { Left, Right, Up, Down, Count };
 // How far (of the full travel, 0..1) the stick must lean along an axis
 // before it counts as a direction: a worn stick resting off centre stays quiet.
 inline constexpr float kStickDeadZone = 0.3f;
+
+// A hit's rumble, the same on every system: a quarter of a second, the
+// low-frequency (strong) motor at three quarters of its strength, the high
+// one at half (0..65535 each).
+inline constexpr int kRumbleMs = 250;
+inline constexpr uint16_t kRumbleLowMotor = 0xC000;
+inline constexpr uint16_t kRumbleHighMotor = 0x8000;
 
 // The virtual key a button acts as; 0 when it acts as none. Start starts a
 // game as Space does, and while a game is played (playing) pauses and

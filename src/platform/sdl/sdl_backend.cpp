@@ -40,7 +40,7 @@ void SdlBackend::CloseWindow() {
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     paused_ = false;
-    keys_.ReleaseAllInput();
+    input_.LetGo();
 }
 
 void SdlBackend::SetCursorVisible(bool visible) {

@@ -15,9 +15,7 @@
 #include <vector>
 
 #include "platform/api/backend.h"
-#include "platform/input/key_change.h"
-#include "platform/input/key_tracker.h"
-#include "platform/input/pad_keys.h"
+#include "platform/input/player_input.h"
 #include "platform/present/frame_pacer.h"
 #include "platform/present/frame_scaler.h"
 #include "platform/present/picture_updater.h"
@@ -41,7 +39,7 @@ public:
     void PumpEvents(std::vector<NativeEvent>* events) override;
     void WaitEvents(std::vector<NativeEvent>* events) override;
     void SetPaused(bool paused) override;
-    SHORT QueryKeyState(int virtualKey) override { return keys_.Query(virtualKey); }
+    SHORT QueryKeyState(int virtualKey) override { return input_.Query(virtualKey); }
     // sdl_pads.cpp: a short rumble on every open pad that can (a hit on the player).
     void Rumble() override;
     void SetPowerRequest(const PowerRequest& request) override;
@@ -78,8 +76,6 @@ private:
 
     // sdl_events.cpp: one keyboard event, to the game or to the full-screen switch.
     void KeyboardEvent(const SDL_KeyboardEvent& key, std::vector<NativeEvent>* events);
-    // Every key and button let go (the window lost the focus).
-    void ReleaseAllInput();
 
     // sdl_pause_sign.cpp: shows the last picture dimmed with a pause sign
     // over it, in the window only (the frame itself stays the game's).
@@ -90,20 +86,16 @@ private:
     void StopPads();
     // One joystick or controller event; false when it is none.
     bool PadEvent(const SDL_Event& event, std::vector<NativeEvent>* events);
-    // The auto-repeats of held pad directions that are due.
-    void RepeatPadKeys(std::vector<NativeEvent>* events);
 
     struct Pad {
         SDL_GameController* controller = nullptr;
         SDL_JoystickID id = -1;
-        int source = 0;  // its KeyTracker source
-        PadKeys keys;
+        int index = 0;  // its number in the shared input (player_input.h)
+        PadReading reading;
     };
     void OpenPad(int deviceIndex);
     void ClosePad(SDL_JoystickID id, std::vector<NativeEvent>* events);
     Pad* FindPad(SDL_JoystickID id);
-    // Applies a pad's key changes to the key state and posts its key-downs.
-    void ApplyPadKeys(const Pad& pad, const std::vector<PadKeyEvent>& changes, std::vector<NativeEvent>* events);
     // Presenting on the CPU: straight into the window's own surface, no renderer.
     bool StartSurfacePresentation(int width, int height);
     void PresentIntoSurface(const uint32_t* pixels, int width, int height, int pitchPixels);
@@ -133,7 +125,7 @@ private:
     int textureWidth_ = 0;
     int textureHeight_ = 0;
     FramePacer pacer_{&MonotonicNanoseconds, &SleepUntilMonotonic};
-    KeyTracker keys_;
+    PlayerInput input_;  // the keys and pads held, and the focus
     SdlSound sound_;
 
     // The window-surface presentation: active instead of a renderer; the

@@ -1,34 +1,17 @@
+#include "platform/api/pause.h"
 #include "platform/input/full_screen_keys.h"
 #include "platform/sdl/sdl_backend_impl.h"
 
 namespace platform {
-namespace {
-
-// How long one wait of the paused loop sleeps at most when no event comes.
-constexpr int kPausedWaitMs = 500;
-// With a joystick present SDL's own wait polls it every millisecond (some
-// 2.5% of a core); the paused loop sleeps in steps of this instead, soon
-// enough for a press of Start.
-constexpr int kPausedPadPollMs = 20;
-
-}  // namespace
 
 void SdlBackend::KeyboardEvent(const SDL_KeyboardEvent& key, std::vector<NativeEvent>* events) {
     const int vk = VirtualKeyFor(key.keysym.sym);
     if (vk == 0) return;
     const KeyChange change{vk, key.type == SDL_KEYDOWN, key.repeat != 0};
     switch (RouteKeyboardChange(change, (key.keysym.mod & KMOD_ALT) != 0)) {
-        case KeyRoute::Game: ApplyKeyChange(&keys_, KeyTracker::kKeyboard, change, events); break;
+        case KeyRoute::Game: input_.Key(change, events); break;
         case KeyRoute::FullScreenSwitch: ToggleFullScreen(); break;
         case KeyRoute::Dropped: break;
-    }
-}
-
-void SdlBackend::ReleaseAllInput() {
-    keys_.ReleaseAllInput();
-    for (Pad& pad : pads_) {
-        std::vector<PadKeyEvent> released;
-        pad.keys.ReleaseAllInput(&released);
     }
 }
 
@@ -45,11 +28,9 @@ void SdlBackend::PumpEvents(std::vector<NativeEvent>* events) {
                     events->push_back(NativeEvent::CloseRequest());
                 } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                            event.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                    // Whatever was held when another window took the keyboard
-                    // would never see its release: no ship drifts on after Alt+Tab.
-                    ReleaseAllInput();
-                    // And the player is away: play pauses.
-                    if (events != nullptr) events->push_back(NativeEvent::PlayerAway());
+                    input_.LoseFocus(events);
+                } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    input_.RegainFocus();
                 }
                 break;
             case SDL_AUDIODEVICEREMOVED:
@@ -63,7 +44,7 @@ void SdlBackend::PumpEvents(std::vector<NativeEvent>* events) {
             default: break;
         }
     }
-    RepeatPadKeys(events);
+    input_.RepeatPads(MonotonicNanoseconds(), events);
     KeepCoveringDisplay();
 }
 
@@ -71,11 +52,13 @@ void SdlBackend::WaitEvents(std::vector<NativeEvent>* events) {
     if (!videoReady_) return;
     // Sleeps in the window system's connection until an event is there
     // (without taking it), then pumps as ever. The timeout only bounds the
-    // sleep: the pads' auto-repeat and the display check run on.
+    // sleep: the pads' auto-repeat and the display check run on. With a
+    // joystick present SDL's own wait polls it every millisecond (some 2.5%
+    // of a core): a plain sleep instead.
     if (padsReady_ && SDL_NumJoysticks() > 0) {
-        SDL_Delay(kPausedPadPollMs);
+        SDL_Delay(PausedWaitMs(true));
     } else {
-        SDL_WaitEventTimeout(nullptr, kPausedWaitMs);
+        SDL_WaitEventTimeout(nullptr, PausedWaitMs(false));
     }
     PumpEvents(events);
     // A window event may have made the picture stale (exposed, resized):

@@ -1,7 +1,9 @@
 // Gamepads through SDL's game-controller interface: its mapping database
 // (and SDL_GAMECONTROLLERCONFIG for pads it does not know) gives every pad
-// the same buttons; pad_keys.cpp turns them into keys. Pads come and go while
-// the game runs; each one holds its keys as a source of its own.
+// the same buttons; each change makes a new reading of the pad for the
+// rules every system shares (player_input.h), which turn it into keys and
+// ignore pads while the window has no focus. Pads come and go while the
+// game runs; each one holds its keys as a source of its own.
 #include <cstdio>
 
 #include "platform/api/pause.h"
@@ -40,6 +42,10 @@ float Unit(Sint16 value) { return value < 0 ? value / 32768.0f : value / 32767.0
 
 void SdlBackend::StartPads() {
     if (padsReady_) return;
+    // SDL would drop a pad's presses behind another window, but not those
+    // it reports again once the focus is back (a virtual joystick's, XInput's
+    // under SDL): the shared rule decides instead, on the pads' true state.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     // Without pads the game runs on: the keyboard is enough.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         platform::Warn("gamepads unavailable: %s", SDL_GetError());
@@ -67,15 +73,15 @@ SdlBackend::Pad* SdlBackend::FindPad(SDL_JoystickID id) {
 void SdlBackend::OpenPad(int deviceIndex) {
     const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
     if (id < 0 || FindPad(id) != nullptr) return;
-    // Each pad holds its keys as its own source; the keyboard is source 0.
-    int source = 1;
-    while (source < KeyTracker::kSourceCount) {
+    // Each pad has a number of its own in the shared input (and so a key source).
+    int index = 0;
+    while (index < PlayerInput::kMaxPads) {
         bool taken = false;
-        for (const Pad& pad : pads_) taken = taken || pad.source == source;
+        for (const Pad& pad : pads_) taken = taken || pad.index == index;
         if (!taken) break;
-        ++source;
+        ++index;
     }
-    if (source >= KeyTracker::kSourceCount) return;
+    if (index >= PlayerInput::kMaxPads) return;
     SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
     if (controller == nullptr) {
         platform::Warn("gamepad \"%s\" could not be opened: %s", SDL_GameControllerNameForIndex(deviceIndex),
@@ -85,36 +91,26 @@ void SdlBackend::OpenPad(int deviceIndex) {
     Pad pad;
     pad.controller = controller;
     pad.id = id;
-    pad.source = source;
-    pads_.push_back(std::move(pad));
+    pad.index = index;
+    pads_.push_back(pad);
 }
 
 void SdlBackend::Rumble() {
-    // A quarter-second jolt, the low motor stronger; a pad without motors
-    // refuses quietly.
-    for (const Pad& pad : pads_) SDL_GameControllerRumble(pad.controller, 0xC000, 0x8000, 250);
+    // A hit's jolt (pad_mapping.h); a pad without motors refuses quietly.
+    for (const Pad& pad : pads_) {
+        SDL_GameControllerRumble(pad.controller, kRumbleLowMotor, kRumbleHighMotor, kRumbleMs);
+    }
 }
 
 void SdlBackend::ClosePad(SDL_JoystickID id, std::vector<NativeEvent>* events) {
     Pad* pad = FindPad(id);
     if (pad == nullptr) return;
-    // What the pad held is let go: a ship stops when its pad is pulled out.
-    std::vector<PadKeyEvent> changes;
-    pad->keys.ReleaseAllInput(&changes);
-    ApplyPadKeys(*pad, changes, events);
-    keys_.ReleaseSource(pad->source);
+    input_.UnplugPad(pad->index, events);
     SDL_GameControllerClose(pad->controller);
     std::erase_if(pads_, [id](const Pad& p) { return p.id == id; });
 }
 
-void SdlBackend::ApplyPadKeys(const Pad& pad, const std::vector<PadKeyEvent>& changes,
-                              std::vector<NativeEvent>* events) {
-    // A press reaches the window as a typed key does.
-    for (const PadKeyEvent& change : changes) ApplyKeyChange(&keys_, pad.source, change, events);
-}
-
 bool SdlBackend::PadEvent(const SDL_Event& event, std::vector<NativeEvent>* events) {
-    std::vector<PadKeyEvent> changes;
     switch (event.type) {
         case SDL_JOYDEVICEADDED:
             // A mappable pad also arrives as a controller below; this one is not.
@@ -135,10 +131,9 @@ bool SdlBackend::PadEvent(const SDL_Event& event, std::vector<NativeEvent>* even
         case SDL_CONTROLLERBUTTONUP: {
             Pad* pad = FindPad(event.cbutton.which);
             if (pad == nullptr) return true;
+            pad->reading.Set(ButtonFor(event.cbutton.button), event.type == SDL_CONTROLLERBUTTONDOWN);
             // Start pauses during play and starts a game elsewhere.
-            pad->keys.SetButton(ButtonFor(event.cbutton.button), event.type == SDL_CONTROLLERBUTTONDOWN,
-                                MonotonicNanoseconds(), &changes, IsGamePlayed());
-            ApplyPadKeys(*pad, changes, events);
+            input_.ReadPad(pad->index, pad->reading, MonotonicNanoseconds(), IsGamePlayed(), events);
             return true;
         }
         case SDL_CONTROLLERAXISMOTION: {
@@ -148,22 +143,12 @@ bool SdlBackend::PadEvent(const SDL_Event& event, std::vector<NativeEvent>* even
                 return true;
             }
             // Both axes at once: a diagonal's two keys change together.
-            const float x = Unit(SDL_GameControllerGetAxis(pad->controller, SDL_CONTROLLER_AXIS_LEFTX));
-            const float y = Unit(SDL_GameControllerGetAxis(pad->controller, SDL_CONTROLLER_AXIS_LEFTY));
-            pad->keys.SetStick(x, y, MonotonicNanoseconds(), &changes);
-            ApplyPadKeys(*pad, changes, events);
+            pad->reading.x = Unit(SDL_GameControllerGetAxis(pad->controller, SDL_CONTROLLER_AXIS_LEFTX));
+            pad->reading.y = Unit(SDL_GameControllerGetAxis(pad->controller, SDL_CONTROLLER_AXIS_LEFTY));
+            input_.ReadPad(pad->index, pad->reading, MonotonicNanoseconds(), IsGamePlayed(), events);
             return true;
         }
         default: return false;
-    }
-}
-
-void SdlBackend::RepeatPadKeys(std::vector<NativeEvent>* events) {
-    const int64_t now = MonotonicNanoseconds();
-    for (Pad& pad : pads_) {
-        std::vector<PadKeyEvent> changes;
-        pad.keys.Repeat(now, &changes);
-        ApplyPadKeys(pad, changes, events);
     }
 }
 

@@ -28,7 +28,7 @@ SdlPauseBars BarsIn(const SDL_Rect& picture) {
 void SdlBackend::SetPaused(bool paused) {
     if (paused) {
         // Keys held when the pause began are let go, as on focus loss.
-        ReleaseAllInput();
+        input_.LetGo();
         paused_ = true;
         surface_.dimmed = false;
         ShowPauseSign();

@@ -188,7 +188,7 @@ intptr_t NativeWindow::Receive(void* handle, unsigned message, uintptr_t wParam,
             news_.push_back({WindowNews::Kind::Close});
             return 0;
         case WM_ACTIVATEAPP:
-            if (wParam == FALSE) news_.push_back({WindowNews::Kind::Away});
+            news_.push_back({wParam == FALSE ? WindowNews::Kind::Away : WindowNews::Kind::Back});
             return 0;
         case WM_SIZE:
             if (wParam == SIZE_MINIMIZED) news_.push_back({WindowNews::Kind::Away});

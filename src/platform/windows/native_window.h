@@ -24,6 +24,7 @@ struct WindowNews {
         Key,    // a key went down (WM_KEYDOWN, WM_SYSKEYDOWN) or up
         Close,  // the window is asked to close (WM_CLOSE: the close button, Alt+F4)
         Away,   // the program lost the focus (WM_ACTIVATEAPP) or the window was minimised
+        Back,   // the program has the focus again (WM_ACTIVATEAPP)
     };
     Kind kind = Kind::Key;
     int virtualKey = 0;   // Key: the Win32 virtual key

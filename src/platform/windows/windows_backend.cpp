@@ -7,10 +7,10 @@
 // on Windows are QueryPerformanceCounter and timeGetTime (system_clock.h).
 // The sound is NativeSound's (XAudio2), the gamepads WindowsPads'
 // (XInput), read with each pump of the events.
+// The keys, the pads and the focus follow the rules every system shares
+// (player_input.h), the paused loop's waits too (pause.h).
 // Needs: the native_*.h interface only; this side never sees <windows.h>
-// (native_window.h says why). Limits: one window; the paused loop wakes at
-// least twice a second, with a pad there every 20 ms (so that its Start
-// resumes).
+// (native_window.h says why). Limits: one window.
 #include "platform/windows/windows_backend.h"
 
 #include <cstdio>
@@ -21,8 +21,7 @@
 #include "platform/api/pause.h"
 #include "platform/api/warning.h"
 #include "platform/input/full_screen_keys.h"
-#include "platform/input/key_change.h"
-#include "platform/input/key_tracker.h"
+#include "platform/input/player_input.h"
 #include "platform/windows/native_d3d9_picture.h"
 #include "platform/windows/native_gdi_picture.h"
 #include "platform/windows/native_picture.h"
@@ -33,11 +32,6 @@
 
 namespace platform {
 namespace {
-
-// How long one wait of the paused loop sleeps at most when no message comes.
-constexpr int kPausedWaitMs = 500;
-// With a pad there, the paused loop looks at it this often instead.
-constexpr int kPausedPadPollMs = 20;
 
 class WindowsBackend : public Backend, public std::enable_shared_from_this<WindowsBackend> {
 public:
@@ -82,12 +76,12 @@ public:
         window_->Pump(&news_);
         for (const WindowNews& news : news_) Take(news, events);
         // Start pauses during play and starts a game elsewhere.
-        pads_.Poll(CounterNanoseconds(), IsGamePlayed(), &keys_, events);
+        pads_.Poll(CounterNanoseconds(), IsGamePlayed(), &input_, events);
     }
 
     void WaitEvents(std::vector<NativeEvent>* events) override {
         if (window_ == nullptr) return;
-        NativeWindow::WaitForMessages(pads_.AnyPresent() ? kPausedPadPollMs : kPausedWaitMs);
+        NativeWindow::WaitForMessages(PausedWaitMs(input_.AnyPad()));
         PumpEvents(events);
         // The window lost what it showed (uncovered, resized): the pause
         // sign goes up again.
@@ -107,7 +101,7 @@ public:
         }
     }
 
-    SHORT QueryKeyState(int virtualKey) override { return keys_.Query(virtualKey); }
+    SHORT QueryKeyState(int virtualKey) override { return input_.Query(virtualKey); }
 
     void SetPowerRequest(const PowerRequest& request) override {
         if (request.screenOn != power_.screenOn) KeepDisplayAwake(request.screenOn);
@@ -150,7 +144,7 @@ private:
             case WindowNews::Kind::Key: {
                 const KeyChange change{news.virtualKey, news.down, news.repeat};
                 switch (RouteKeyboardChange(change, news.alt)) {
-                    case KeyRoute::Game: ApplyKeyChange(&keys_, KeyTracker::kKeyboard, change, events); break;
+                    case KeyRoute::Game: input_.Key(change, events); break;
                     case KeyRoute::FullScreenSwitch: window_->SetFullScreen(!window_->IsFullScreen()); break;
                     case KeyRoute::Dropped: break;
                 }
@@ -160,19 +154,17 @@ private:
                 if (events != nullptr) events->push_back(NativeEvent::CloseRequest());
                 break;
             case WindowNews::Kind::Away:
-                // Whatever was held when another window took the keyboard
-                // would never see its release: no ship drifts on after Alt+Tab.
-                ReleaseAllInput();
-                // And the player is away: play pauses.
-                if (events != nullptr) events->push_back(NativeEvent::PlayerAway());
+                input_.LoseFocus(events);
+                pads_.StopRumble();
                 break;
+            case WindowNews::Kind::Back: input_.RegainFocus(); break;
         }
     }
 
-    // Every key let go (the focus lost, play paused), the pads' too.
+    // Every key let go (play paused, the window closed), the pads' too.
     void ReleaseAllInput() {
-        keys_.ReleaseAllInput();
-        pads_.ReleaseAllInput();
+        input_.LetGo();
+        pads_.StopRumble();
     }
 
     void ShowPauseSign() {
@@ -185,7 +177,7 @@ private:
     int frameWidth_ = 0;
     int frameHeight_ = 0;
     std::vector<WindowNews> news_;
-    KeyTracker keys_;
+    PlayerInput input_;
     WindowsPads pads_;
     NativeSound sound_;
     bool cursorVisible_ = true;

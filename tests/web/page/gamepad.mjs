@@ -1,5 +1,8 @@
-// A gamepad through the Gamepad API: starts, moves, pauses and ends a game.
-import {check, connectTestPad, openPage, waitForLog, frames, sleep, framesAfter} from "../harness.mjs";
+// A gamepad through the Gamepad API: starts, moves, pauses and ends a game;
+// behind another window it counts for nothing.
+import {check, connectTestPad, openPage, readLog, waitForLog, frames, sleep, framesAfter} from "../harness.mjs";
+
+const started = (log) => log.includes("\nSpiel zur\xfcckgesetzt\n");
 
 export const tests = {
     async "a gamepad plays: A starts, the D-pad moves, the stick's dead zone holds, Back ends"(browser, base) {
@@ -71,6 +74,88 @@ export const tests = {
             ended !== null && (await page.evaluate(() => document.getElementById("ended").dataset.code)) === "0",
             "Back ends the game normally",
         );
+        await page.close();
+    },
+
+    async "a gamepad behind another window counts for nothing; held when the focus returns, only once let go"(
+        browser,
+        base,
+    ) {
+        const page = await openPage(browser, base + "/", {beforeLoad: connectTestPad});
+        const setA = (pressed) =>
+            page.evaluate((p) => {
+                window.TEST_pad.buttons[0].pressed = p;
+            }, pressed);
+        await waitForLog(page, (l) => frames(l) >= 3, "the start screen");
+        await page.evaluate(() => window.dispatchEvent(new Event("blur")));
+        await setA(true);
+        await sleep(400);
+        check(!started(await readLog(page)), "A behind another window starts no game");
+        await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+        await sleep(400);
+        check(!started(await readLog(page)), "A held when the focus returns starts no game");
+        await setA(false);
+        await sleep(100);
+        await setA(true);
+        await waitForLog(page, started, "a game started by A pressed anew");
+        await setA(false);
+        await page.close();
+    },
+
+    async "a hit rumbles the gamepad a quarter second, the strong motor at three quarters, the weak at half"(
+        browser,
+        base,
+    ) {
+        // (Run in the page before it loads: the harness's test pad, written
+        // out, with a rumble that notes each effect.)
+        const padThatRumbles = () => {
+            window.TEST_effects = [];
+            const pad = {
+                id: "test pad",
+                index: 0,
+                connected: true,
+                mapping: "standard",
+                buttons: Array.from({length: 17}, () => ({pressed: false, value: 0})),
+                axes: [0, 0, 0, 0],
+                vibrationActuator: {
+                    playEffect: (type, params) => {
+                        window.TEST_effects.push({type, ...params});
+                        return Promise.resolve("complete");
+                    },
+                },
+            };
+            window.TEST_pad = pad;
+            navigator.getGamepads = () => [pad, null, null, null];
+        };
+        const page = await openPage(browser, base + "/", {beforeLoad: padThatRumbles});
+        await waitForLog(page, (l) => frames(l) >= 3, "the start screen");
+        await page.evaluate(() => {
+            window.TEST_pad.buttons[0].pressed = true;
+        });
+        await waitForLog(page, started, "a game started by A");
+        await page.evaluate(() => {
+            window.TEST_pad.buttons[0].pressed = false;
+        });
+        // The ship waits where it starts until an asteroid or a shot hits it.
+        const hit = await page
+            .waitForFunction(() => Module._TEST_Health() < 100, {timeout: 90000, polling: 20})
+            .then(() => true)
+            .catch(() => check(false, "the ship is hit within 90 s"));
+        if (hit) {
+            await sleep(100);
+            const effects = await page.evaluate(() => window.TEST_effects);
+            check(
+                effects.length >= 1 &&
+                    effects.every(
+                        (e) =>
+                            e.type === "dual-rumble" &&
+                            e.duration === 250 &&
+                            Math.abs(e.strongMagnitude - 0.75) < 0.01 &&
+                            Math.abs(e.weakMagnitude - 0.5) < 0.01,
+                    ),
+                `the hit rumbles the pad (${JSON.stringify(effects)})`,
+            );
+        }
         await page.close();
     },
 };

@@ -37,6 +37,12 @@ export const tests = {
         check(y0 > x3 + 30, `held ArrowRight moves the ship right (${x3} -> ${y0})`);
         check(y1 === y0, `after focus loss the ship stops (${y0} -> ${y1})`);
         await page.keyboard.up("ArrowRight");
+        // The player went away, as from a desktop window: play paused until
+        // they resume it, the focus back.
+        check(await page.evaluate(() => !document.getElementById("paused").hidden), "focus loss pauses play");
+        await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+        await page.keyboard.press("KeyP");
+        await page.waitForSelector("#paused[hidden]", {timeout: 3000}).catch(() => null);
 
         await page.keyboard.press("F1");
         const shot = await page.waitForSelector("#screenshots a[data-size]", {timeout: 5000}).catch(() => null);

@@ -150,6 +150,10 @@ export const tests = {
             e0.x > c1.x + 30 && e1.x === e0.x,
             `after focus loss the finger's stick lets go (${c1.x} -> ${e0.x} -> ${e1.x})`,
         );
+        // Play paused by the focus loss; the focus back, P resumes it.
+        await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+        await page.keyboard.press("KeyP");
+        await page.waitForSelector("#paused[hidden]", {timeout: 3000}).catch(() => null);
 
         // The keyboard moves the ship as far per frame, and puts the controls away.
         await page.keyboard.down("ArrowLeft");
