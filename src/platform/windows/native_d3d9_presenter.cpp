@@ -74,11 +74,9 @@ std::array<PlantedFailure, 4> plantedFailures;
 template <typename Work>
 HRESULT Call(D3d9Call call, Work work) {
     PlantedFailure& planted = plantedFailures[static_cast<size_t>(call)];
-    if (planted.times > 0) {
-        --planted.times;
-        return planted.result;
-    }
-    return work();
+    if (planted.times == 0) return work();
+    if (planted.times > 0) --planted.times;
+    return planted.result;
 }
 
 // The resets that may fail in a row (other than for a device lost again)
@@ -373,6 +371,10 @@ void D3d9Presenter::ReleaseDevice() {
     texture_.Reset();
     device_.Reset();
     direct3d_.Reset();
+    // A test's device broken for good goes with it.
+    for (PlantedFailure& planted : plantedFailures) {
+        if (planted.times == kFailsUntilMadeAgain) planted = {};
+    }
 }
 
 void D3d9Presenter::FollowDisplay() {

@@ -19,7 +19,10 @@ std::unique_ptr<NativePresenter> CreateD3d9Presenter(NativeWindow& window, int w
 // The device's calls whose failures a test can make (TEST_FailD3d9Call).
 enum class D3d9Call { CreateDevice, TestCooperativeLevel, Reset, Present };
 // For tests: the next `times` calls of `call`, by any Direct3D 9 presenter,
-// return result (an HRESULT) instead of doing their work.
+// return result (an HRESULT) instead of doing their work; with
+// kFailsUntilMadeAgain, every call until the device is let go (a device
+// broken for good, as a driver's failure leaves it).
+constexpr int kFailsUntilMadeAgain = -1;
 void TEST_FailD3d9Call(D3d9Call call, uint32_t result, int times);
 
 }  // namespace platform
