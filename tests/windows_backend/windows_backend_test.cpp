@@ -480,24 +480,25 @@ TEST_F(WindowsBackendTest, TheRefreshRateIsReadAgainAfterADisplayChangeAndAMove)
     StartPresenting();
     ASSERT_NE(presenter, nullptr);
     const std::vector<uint32_t> frame = QuarterFrame();
-    Present(frame);
-    // Frames paced at 4 Hz: three presents span two intervals, half a second.
-    // (A lower bound only: a busy machine makes it longer, never shorter.)
-    const auto presentThree = [&] {
-        for (int i = 0; i < 3; ++i) Present(frame);
-    };
-    platform::NativeWindow::TEST_SetRefreshHz(4);
-    Deliver(testwin::kDisplayChange, 32, 1920 | 1080 << 16);
-    EXPECT_GE(Seconds(presentThree), 0.45) << "after WM_DISPLAYCHANGE";
-
-    // The window moved (as to another monitor), where the rate is 2 Hz.
+    // A window, which a display change leaves where it is.
     Deliver(testwin::kSysKeyDown, kReturn, 1 | kAltBit);
     ASSERT_TRUE(testwin::GameWindowHasFrame());
     Present(frame);
+    // Three presents span two intervals of the rate read last: a lower
+    // bound only (a busy machine makes it longer, never shorter).
+    const auto presentThree = [&] {
+        for (int i = 0; i < 3; ++i) Present(frame);
+    };
+    // The display now runs at 2 Hz.
     platform::NativeWindow::TEST_SetRefreshHz(2);
+    Deliver(testwin::kDisplayChange, 32, 1920 | 1080 << 16);
+    EXPECT_GE(Seconds(presentThree), 0.95) << "after WM_DISPLAYCHANGE";
+
+    // The window moved (as to another monitor), where the rate is 1 Hz.
+    platform::NativeWindow::TEST_SetRefreshHz(1);
     ASSERT_TRUE(testwin::MoveGameWindow(40, 30));
     Drain();
-    EXPECT_GE(Seconds(presentThree), 0.95) << "after a move";
+    EXPECT_GE(Seconds(presentThree), 1.9) << "after a move";
 }
 
 TEST_F(WindowsBackendTest, TheFramesGoOnWhileTheSystemsLoopDragsTheWindow) {
