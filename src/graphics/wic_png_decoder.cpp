@@ -19,29 +19,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/com_ref.h"
 #include "graphics/system_png_decoder.h"
 
 namespace {
-
-// One COM reference, released when it goes.
-template <typename T>
-class ComRef {
-public:
-    ComRef() = default;
-    ~ComRef() {
-        if (p_ != nullptr) p_->Release();
-    }
-    ComRef(const ComRef&) = delete;
-    ComRef& operator=(const ComRef&) = delete;
-
-    T* operator->() const { return p_; }
-    T* Get() const { return p_; }
-    // Where a call that creates the object writes it; the slot must be empty.
-    T** Out() { return &p_; }
-
-private:
-    T* p_ = nullptr;
-};
 
 // Joins COM on this thread once. A thread already in a single-threaded
 // apartment (RPC_E_CHANGED_MODE) can use COM as it is.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace testwin {
 
@@ -33,14 +34,41 @@ bool Direct3DLoadable();
 // flags: 0x80000000 continuous, 2 the display required, 1 the system),
 // read by setting it and putting it back.
 unsigned long ExecutionState();
+// Gives the backend's (windowed) window an inside of width x height, where
+// it is; false when it cannot.
+bool SizeGameWindowInside(int width, int height);
+// Moves the backend's window by dx, dy pixels; false when it cannot.
+bool MoveGameWindow(int dx, int dy);
+
+// A loop of the system's kind, as Windows runs one while the player drags
+// the window (WM_ENTERSIZEMOVE, then GetMessage and DispatchMessage until
+// Escape, Return or the mouse button's release, then WM_EXITSIZEMOVE),
+// started by the next dispatch of the thread's messages: posted now, it
+// runs inside the backend's next pump. It ends by itself after
+// timeoutMs, should nothing else end it.
+void PostDragLoop(int timeoutMs);
+// Whether that loop has begun and not ended (held on the way, or running).
+bool InDragLoop();
+// Whether the loop ran out its time rather than being ended.
+bool DragLoopTimedOut();
+
+// The backend's window's small icon (the class's), as top-down 0xAARRGGBB
+// rows, and its size; empty where there is none.
+std::vector<uint32_t> WindowSmallIcon(int* width, int* height);
+// The program's first icon group's image of size x size pixels, read from
+// its resources as they are stored (top-down 0xAARRGGBB); empty where it
+// has no 32-bit image of that size.
+std::vector<uint32_t> ProgramIconImage(int size);
 
 // The Win32 messages and keys the tests post.
-constexpr unsigned kKeyDown = 0x0100;      // WM_KEYDOWN
-constexpr unsigned kKeyUp = 0x0101;        // WM_KEYUP
-constexpr unsigned kSysKeyDown = 0x0104;   // WM_SYSKEYDOWN
-constexpr unsigned kClose = 0x0010;        // WM_CLOSE
-constexpr unsigned kActivateApp = 0x001C;  // WM_ACTIVATEAPP
-constexpr unsigned kSize = 0x0005;         // WM_SIZE
-constexpr uintptr_t kSizeMinimised = 1;    // SIZE_MINIMIZED
+constexpr unsigned kKeyDown = 0x0100;        // WM_KEYDOWN
+constexpr unsigned kKeyUp = 0x0101;          // WM_KEYUP
+constexpr unsigned kSysKeyDown = 0x0104;     // WM_SYSKEYDOWN
+constexpr unsigned kClose = 0x0010;          // WM_CLOSE
+constexpr unsigned kActivateApp = 0x001C;    // WM_ACTIVATEAPP
+constexpr unsigned kSize = 0x0005;           // WM_SIZE
+constexpr uintptr_t kSizeMinimised = 1;      // SIZE_MINIMIZED
+constexpr unsigned kDisplayChange = 0x007E;  // WM_DISPLAYCHANGE
+constexpr uintptr_t kEscape = 0x1B;          // VK_ESCAPE
 
 }  // namespace testwin

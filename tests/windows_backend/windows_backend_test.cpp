@@ -2,7 +2,9 @@
 // test's own: wine-on-xvfb): the system's key, focus, minimise and close
 // messages as the platform's events and key state, the window's two modes,
 // the cursor, and the frames, their changes and the pause sign as the
-// screen shows them.
+// screen shows them; the frames going on through a failing Direct3D device
+// (its failures planted through TEST_FailD3d9Call), a new size, a new
+// refresh rate and a drag of the window; the window's small icon.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,7 +19,9 @@
 #include "platform/api/backend.h"
 #include "platform/present/frame_scaler.h"
 #include "platform/present/pause_sign.h"
+#include "platform/windows/native_d3d9_presenter.h"
 #include "platform/windows/native_system.h"
+#include "platform/windows/native_window.h"
 #include "platform/windows/windows_backend.h"
 
 namespace {
@@ -82,6 +86,11 @@ protected:
     void TearDown() override {
         presenter.reset();
         backend->CloseWindow();
+        platform::NativeWindow::TEST_SetRefreshHz(0);
+        for (platform::D3d9Call call : {platform::D3d9Call::CreateDevice, platform::D3d9Call::TestCooperativeLevel,
+                                        platform::D3d9Call::Reset, platform::D3d9Call::Present}) {
+            platform::TEST_FailD3d9Call(call, 0, 0);
+        }
     }
 
     // Takes whatever the system has sent the window so far.
@@ -110,6 +119,41 @@ protected:
 
     void Present(const std::vector<uint32_t>& frame) {
         presenter->Present(frame.data(), kFrameWidth, kFrameHeight, kFrameWidth);
+    }
+
+    // The frame with its block in the colour given.
+    static std::vector<uint32_t> FrameWithBlock(uint32_t colour) {
+        std::vector<uint32_t> frame = QuarterFrame();
+        for (int y = kBlock.y; y < kBlock.Bottom(); ++y) {
+            for (int x = kBlock.x; x < kBlock.Right(); ++x) frame[static_cast<size_t>(y) * kFrameWidth + x] = colour;
+        }
+        return frame;
+    }
+
+    // The screen shows the whole frame between black bars: near each corner
+    // of the frame its quarter's colour, just outside each side with a bar
+    // the bar's black.
+    void ExpectWholeFrameBetweenBars() {
+        const PixelRect picture = Picture();
+        const testwin::ScreenRect inside = testwin::GameWindowInside();
+        for (int q = 0; q < 4; ++q) {
+            EXPECT_TRUE(Near(ShownAt(OnScreen(picture, kNearCorners[q]), kQuarters[q]), kQuarters[q], 2)) << q;
+        }
+        const int middleX = picture.x + picture.width / 2;
+        const int middleY = picture.y + picture.height / 2;
+        if (picture.x - inside.x >= 4) {
+            EXPECT_EQ(ShownAt({picture.x - 3, middleY}, 0), 0u) << "left bar";
+            EXPECT_EQ(ShownAt({picture.Right() + 2, middleY}, 0), 0u) << "right bar";
+        }
+        if (picture.y - inside.y >= 4) {
+            EXPECT_EQ(ShownAt({middleX, picture.y - 3}, 0), 0u) << "top bar";
+            EXPECT_EQ(ShownAt({middleX, picture.Bottom() + 2}, 0), 0u) << "bottom bar";
+        }
+    }
+
+    // Where the block's centre lies on the screen now.
+    FramePoint BlockOnScreen() const {
+        return OnScreen(Picture(), {kBlock.x + kBlock.width / 2, kBlock.y + kBlock.height / 2});
     }
 
     // Where the picture lies on the screen now.
@@ -321,6 +365,210 @@ TEST_F(WindowsBackendTest, PowerRequestsReachTheSystemAndTheWindowsEndLetsGoOfTh
     backend->CloseWindow();
     EXPECT_EQ(testwin::ExecutionState(), kContinuous);
     EXPECT_FALSE(platform::TEST_FineTimerResolution());
+}
+
+TEST_F(WindowsBackendTest, AWindowMadeWiderOrTallerOnlyShowsTheWholeFrameBetweenItsBars) {
+    StartPresenting();
+    ASSERT_NE(presenter, nullptr);
+    const std::vector<uint32_t> frame = QuarterFrame();
+    Present(frame);
+    Deliver(testwin::kSysKeyDown, kReturn, 1 | kAltBit);
+    ASSERT_TRUE(testwin::GameWindowHasFrame());
+    Present(frame);
+    const testwin::ScreenRect first = testwin::GameWindowInside();
+    // One dimension at a time: the back buffer must follow either.
+    struct Size {
+        const char* name;
+        int width;
+        int height;
+    };
+    for (const Size& size :
+         {Size{"wider", first.width + 300, first.height}, Size{"taller", first.width + 300, first.height + 100}}) {
+        SCOPED_TRACE(size.name);
+        ASSERT_TRUE(testwin::SizeGameWindowInside(size.width, size.height));
+        Drain();
+        const testwin::ScreenRect inside = testwin::GameWindowInside();
+        ASSERT_EQ(inside.width, size.width);
+        ASSERT_EQ(inside.height, size.height);
+        Present(frame);
+        ExpectWholeFrameBetweenBars();
+    }
+}
+
+// Direct3D failures planted before a frame: each call fails so many times
+// with its error.
+struct PlantedFailure {
+    platform::D3d9Call call;
+    uint32_t result;
+    int times;
+};
+struct DeviceFailureCase {
+    const char* name;
+    std::vector<PlantedFailure> failures;
+    bool gdiAfter;  // the device cannot be made again: GDI shows the frames
+};
+
+constexpr uint32_t kDeviceLost = 0x88760868;           // D3DERR_DEVICELOST
+constexpr uint32_t kDeviceNotReset = 0x88760869;       // D3DERR_DEVICENOTRESET
+constexpr uint32_t kDriverInternalError = 0x88760827;  // D3DERR_DRIVERINTERNALERROR
+constexpr uint32_t kDeviceRemoved = 0x88760870;        // D3DERR_DEVICEREMOVED
+constexpr uint32_t kDeviceHung = 0x88760874;           // D3DERR_DEVICEHUNG
+constexpr uint32_t kInvalidCall = 0x8876086C;          // D3DERR_INVALIDCALL
+constexpr uint32_t kNotAvailable = 0x8876086A;         // D3DERR_NOTAVAILABLE
+constexpr uint32_t kOutOfVideoMemory = 0x8876017C;     // D3DERR_OUTOFVIDEOMEMORY
+
+using platform::D3d9Call;
+// A device broken for good: the call fails until the device is made again.
+constexpr int kBroken = platform::kFailsUntilMadeAgain;
+const DeviceFailureCase kDeviceFailures[] = {
+    {"PresentLost", {{D3d9Call::Present, kDeviceLost, 1}}, false},
+    {"LostThenNotReset",
+     {{D3d9Call::Present, kDeviceLost, 1}, {D3d9Call::TestCooperativeLevel, kDeviceNotReset, 1}},
+     false},
+    {"ResetLostAgain",
+     {{D3d9Call::Present, kDeviceLost, 1},
+      {D3d9Call::TestCooperativeLevel, kDeviceNotReset, 2},
+      {D3d9Call::Reset, kDeviceLost, 1}},
+     false},
+    {"PresentDriverError", {{D3d9Call::Present, kDriverInternalError, kBroken}}, false},
+    {"PresentDeviceRemoved", {{D3d9Call::Present, kDeviceRemoved, kBroken}}, false},
+    {"PresentDeviceHung", {{D3d9Call::Present, kDeviceHung, kBroken}}, false},
+    {"PresentInvalidCall", {{D3d9Call::Present, kInvalidCall, kBroken}}, false},
+    {"TestDriverError",
+     {{D3d9Call::Present, kDeviceLost, 1}, {D3d9Call::TestCooperativeLevel, kDriverInternalError, kBroken}},
+     false},
+    {"TestDeviceRemoved",
+     {{D3d9Call::Present, kDeviceLost, 1}, {D3d9Call::TestCooperativeLevel, kDeviceRemoved, kBroken}},
+     false},
+    {"TestDeviceHung",
+     {{D3d9Call::Present, kDeviceLost, 1}, {D3d9Call::TestCooperativeLevel, kDeviceHung, kBroken}},
+     false},
+    {"ResetDriverError",
+     {{D3d9Call::Present, kDeviceLost, 1},
+      {D3d9Call::TestCooperativeLevel, kDeviceNotReset, kBroken},
+      {D3d9Call::Reset, kDriverInternalError, kBroken}},
+     false},
+    {"ResetKeepsFailing",
+     {{D3d9Call::Present, kDeviceLost, 1},
+      {D3d9Call::TestCooperativeLevel, kDeviceNotReset, kBroken},
+      {D3d9Call::Reset, kOutOfVideoMemory, kBroken}},
+     false},
+    {"NoNewDevice", {{D3d9Call::Present, kDeviceRemoved, 1}, {D3d9Call::CreateDevice, kNotAvailable, 1}}, true},
+    {"NewDeviceFailsToo", {{D3d9Call::Present, kDriverInternalError, 2}}, true},
+};
+
+class DeviceFailureTest : public WindowsBackendTest, public testing::WithParamInterface<DeviceFailureCase> {};
+
+TEST_P(DeviceFailureTest, TheFramesGoOnAfterIt) {
+    const DeviceFailureCase& failure = GetParam();
+    const std::string said = StartPresenting();
+    ASSERT_NE(presenter, nullptr);
+    if (said.find("the frames go through GDI") != std::string::npos) GTEST_SKIP() << "no Direct3D here";
+    Present(FrameWithBlock(kChanged));
+    ASSERT_TRUE(Near(ShownAt(BlockOnScreen(), kChanged), kChanged, 2));
+
+    for (const PlantedFailure& planted : failure.failures) {
+        platform::TEST_FailD3d9Call(planted.call, planted.result, planted.times);
+    }
+    // A few frames may go unseen while the device comes back (lost, or its
+    // resets failing); from then on each frame shows.
+    testing::internal::CaptureStderr();
+    for (uint32_t colour : {0xFF30D0F0u, 0xFFF03090u, 0xFF90F030u, 0xFF3030F0u}) Present(FrameWithBlock(colour));
+    bool shown[2] = {false, false};
+    const uint32_t later[2] = {0xFFF0A030u, 0xFF30F0A0u};
+    for (int i = 0; i < 2; ++i) {
+        Present(FrameWithBlock(later[i]));
+        shown[i] = Near(ShownAt(BlockOnScreen(), later[i]), later[i], 2);
+    }
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(shown[0]);
+    EXPECT_TRUE(shown[1]);
+    const size_t gdi = stderrText.find("the frames go through GDI");
+    if (failure.gdiAfter) {
+        ASSERT_NE(gdi, std::string::npos) << stderrText;
+        EXPECT_EQ(stderrText.find("vantora3: "), 0u) << stderrText;
+        // Said once, on one line.
+        EXPECT_EQ(stderrText.find('\n'), stderrText.size() - 1) << stderrText;
+    } else {
+        EXPECT_EQ(gdi, std::string::npos) << stderrText;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, DeviceFailureTest, testing::ValuesIn(kDeviceFailures),
+                         [](const testing::TestParamInfo<DeviceFailureCase>& info) { return info.param.name; });
+
+// How long presenting frames takes, in seconds.
+template <typename PresentFrames>
+double Seconds(PresentFrames presentFrames) {
+    const auto start = std::chrono::steady_clock::now();
+    presentFrames();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST_F(WindowsBackendTest, TheRefreshRateIsReadAgainAfterADisplayChangeAndAMove) {
+    StartPresenting();
+    ASSERT_NE(presenter, nullptr);
+    const std::vector<uint32_t> frame = QuarterFrame();
+    // A window, which a display change leaves where it is.
+    Deliver(testwin::kSysKeyDown, kReturn, 1 | kAltBit);
+    ASSERT_TRUE(testwin::GameWindowHasFrame());
+    Present(frame);
+    // Three presents span two intervals of the rate read last: a lower
+    // bound only (a busy machine makes it longer, never shorter).
+    const auto presentThree = [&] {
+        for (int i = 0; i < 3; ++i) Present(frame);
+    };
+    // The display now runs at 2 Hz.
+    platform::NativeWindow::TEST_SetRefreshHz(2);
+    Deliver(testwin::kDisplayChange, 32, 1920 | 1080 << 16);
+    EXPECT_GE(Seconds(presentThree), 0.95) << "after WM_DISPLAYCHANGE";
+
+    // The window moved (as to another monitor), where the rate is 1 Hz.
+    platform::NativeWindow::TEST_SetRefreshHz(1);
+    ASSERT_TRUE(testwin::MoveGameWindow(40, 30));
+    Drain();
+    EXPECT_GE(Seconds(presentThree), 1.9) << "after a move";
+}
+
+TEST_F(WindowsBackendTest, TheFramesGoOnWhileTheSystemsLoopDragsTheWindow) {
+    StartPresenting();
+    ASSERT_NE(presenter, nullptr);
+    Deliver(testwin::kSysKeyDown, kReturn, 1 | kAltBit);
+    Present(FrameWithBlock(kChanged));
+    ASSERT_TRUE(Near(ShownAt(BlockOnScreen(), kChanged), kChanged, 2));
+
+    // The loop begins in the next pump, which comes back while it runs.
+    testwin::PostDragLoop(10000);
+    Drain();
+    ASSERT_TRUE(testwin::InDragLoop()) << (testwin::DragLoopTimedOut() ? "the pump came back only after the loop"
+                                                                       : "the loop did not begin");
+    for (uint32_t colour : {0xFF30D0F0u, 0xFFF03090u, 0xFF90F030u}) {
+        Present(FrameWithBlock(colour));
+        EXPECT_TRUE(Near(ShownAt(BlockOnScreen(), colour), colour, 2));
+        EXPECT_TRUE(testwin::InDragLoop());
+    }
+    // Escape ends the drag, in the next pump.
+    EXPECT_TRUE(testwin::PostToGameWindow(testwin::kKeyDown, testwin::kEscape, 1));
+    for (int i = 0; i < 100 && testwin::InDragLoop(); ++i) {
+        Drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(testwin::InDragLoop());
+    EXPECT_FALSE(testwin::DragLoopTimedOut());
+}
+
+TEST_F(WindowsBackendTest, TheSmallIconIsTheIconsOwnSmallImage) {
+    int width = 0;
+    int height = 0;
+    const std::vector<uint32_t> shown = testwin::WindowSmallIcon(&width, &height);
+    ASSERT_EQ(width, 16);
+    ASSERT_EQ(height, 16);
+    const std::vector<uint32_t> own = testwin::ProgramIconImage(16);
+    ASSERT_EQ(own.size(), shown.size()) << "no 16 x 16 image in the program's icon";
+    // Texel for texel, colour and alpha (not the large image shrunk).
+    int differing = 0;
+    for (size_t i = 0; i < own.size(); ++i) differing += own[i] != shown[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 // of our own, the window's two modes and the messages the backend hears of.
 // Needs: user32 (and gdi32 for the black background); from Windows 10 1607
 // on, the window's own DPI for the windowed mode's size (looked up, so older
-// systems still start, at 96 dots per inch). Limits: one window per process;
-// while the player drags or sizes the window, the system's own loop holds
-// the game's frames until the mouse is let go.
+// systems still start, at 96 dots per inch). The window's messages are
+// dispatched on a fiber of their own: while the player drags or sizes the
+// window, the system's loop runs inside that dispatch, and a timer started
+// at WM_ENTERSIZEMOVE (as SDL's) switches back to the game's fiber at each
+// tick, so that the frames go on; the next pump switches into the loop again.
+// Limits: one window per process; a frame comes at most every 10 ms of the
+// system's timer while the window is dragged.
 #include "platform/windows/native_window.h"
 
 #include <windows.h>
@@ -23,6 +27,12 @@ constexpr WORD kArrowCursor = 32512;
 constexpr WORD kApplicationIcon = 32512;
 // The resource type of an icon with its sizes (RT_GROUP_ICON).
 constexpr WORD kIconGroupType = 14;
+// The timer that hands the thread back to the game while the system's loop
+// drags or sizes the window; its period, the shortest a timer has.
+constexpr UINT_PTR kSizeMoveTimer = 1;
+constexpr UINT kSizeMoveTickMs = USER_TIMER_MINIMUM;
+// Every monitor's rate in tests (NativeWindow::TEST_SetRefreshHz); 0: the system's.
+int testRefreshHz = 0;
 // A window's own DPI and the frame around an inside at that DPI, where the
 // system has them (Windows 10 1607 and later).
 using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
@@ -76,18 +86,22 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-BOOL CALLBACK KeepFirstName(HMODULE module, LPCWSTR /*type*/, LPWSTR name, LONG_PTR found) {
-    // The icon itself, by its name (a number or a string) while the module
-    // lies loaded: the first one, the one Explorer shows for the program.
-    *reinterpret_cast<HICON*>(found) = LoadIconW(module, name);
+// The first icon group's name: a number or a string, kept while the module lies loaded.
+BOOL CALLBACK KeepFirstName(HMODULE /*module*/, LPCWSTR /*type*/, LPWSTR name, LONG_PTR found) {
+    *reinterpret_cast<LPWSTR*>(found) = name;
     return FALSE;
 }
 
-// The program's own icon: the first in its resources, whatever its name;
-// the system's application icon where it has none.
-HICON ProgramIcon(HINSTANCE instance) {
+// The program's own icon at width x height: the first icon group in its
+// resources (the one Explorer shows), whatever its name, its image of that
+// size where it has one; the system's application icon where it has none.
+HICON ProgramIcon(HINSTANCE instance, int width, int height) {
+    LPWSTR name = nullptr;
+    EnumResourceNamesW(instance, MAKEINTRESOURCEW(kIconGroupType), KeepFirstName, reinterpret_cast<LONG_PTR>(&name));
     HICON icon = nullptr;
-    EnumResourceNamesW(instance, MAKEINTRESOURCEW(kIconGroupType), KeepFirstName, reinterpret_cast<LONG_PTR>(&icon));
+    if (name != nullptr) {
+        icon = static_cast<HICON>(LoadImageW(instance, name, IMAGE_ICON, width, height, LR_DEFAULTCOLOR | LR_SHARED));
+    }
     return icon != nullptr ? icon : LoadIconW(nullptr, MAKEINTRESOURCEW(kApplicationIcon));
 }
 
@@ -101,8 +115,10 @@ bool RegisterWindowClass(HINSTANCE instance, std::string* why) {
     windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
     windowClass.lpfnWndProc = WindowProcedure;
     windowClass.hInstance = instance;
-    windowClass.hIcon = ProgramIcon(instance);
-    windowClass.hIconSm = windowClass.hIcon;
+    // Each size from its own image: the title bar's and the taskbar's small
+    // icon is the icon's 16 x 16 picture, not the large one shrunk.
+    windowClass.hIcon = ProgramIcon(instance, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+    windowClass.hIconSm = ProgramIcon(instance, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
     // The arrow over the frame and title bar of the windowed mode; over the
     // inside the game's wish decides (WM_SETCURSOR).
     windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(kArrowCursor));
@@ -137,6 +153,7 @@ std::unique_ptr<NativeWindow> NativeWindow::Open(const char* title, int width, i
         return nullptr;
     }
     self->window_ = window;
+    self->ReadRefreshInterval();
     if (visible) {
         ShowWindow(window, SW_SHOW);
         SetForegroundWindow(window);
@@ -147,10 +164,24 @@ std::unique_ptr<NativeWindow> NativeWindow::Open(const char* title, int width, i
 
 NativeWindow::~NativeWindow() {
     if (window_ == nullptr) return;
+    if (messageFiber_ != nullptr) {
+        // A drag held where it was ends first, as Escape ends it, so that
+        // nothing of the system's loop is left on the fiber's stack.
+        for (int tries = 0; inSizeMove_ && tries < 100; ++tries) {
+            PostMessageW(AsWindow(window_), WM_KEYDOWN, VK_ESCAPE, 0);
+            onMessageFiber_ = true;
+            SwitchToFiber(messageFiber_);
+            onMessageFiber_ = false;
+        }
+        DeleteFiber(messageFiber_);
+        if (madeThreadAFiber_) ConvertFiberToThread();
+    }
     // The procedure hears nothing more of this object while the window goes.
     SetWindowLongPtrW(AsWindow(window_), GWLP_USERDATA, 0);
     DestroyWindow(AsWindow(window_));
 }
+
+void NativeWindow::TEST_SetRefreshHz(int hz) { testRefreshHz = hz; }
 
 intptr_t NativeWindow::Receive(void* handle, unsigned message, uintptr_t wParam, intptr_t lParam, bool* handled) {
     HWND window = AsWindow(handle);
@@ -160,12 +191,12 @@ intptr_t NativeWindow::Receive(void* handle, unsigned message, uintptr_t wParam,
         case WM_SYSKEYDOWN:
         case WM_KEYUP:
         case WM_SYSKEYUP: {
-            WindowNews key;
+            WindowEvent key;
             key.virtualKey = static_cast<int>(wParam & 0xFF);
             key.down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
             key.repeat = key.down && (lParam & (LPARAM{1} << 30)) != 0;
             key.alt = (lParam & (LPARAM{1} << 29)) != 0;
-            news_.push_back(key);
+            events_.push_back(key);
             // The system keys go on to the system: Alt+F4 closes the window
             // (as WM_CLOSE). Alt+Enter is ours alone.
             *handled = message == WM_KEYDOWN || message == WM_KEYUP || (key.down && wParam == VK_RETURN);
@@ -185,13 +216,13 @@ intptr_t NativeWindow::Receive(void* handle, unsigned message, uintptr_t wParam,
         case WM_CLOSE:
             // The game decides: its window procedure hears WM_CLOSE and
             // destroys the window through the backend.
-            news_.push_back({WindowNews::Kind::Close});
+            events_.push_back({WindowEvent::Kind::Close});
             return 0;
         case WM_ACTIVATEAPP:
-            news_.push_back({wParam == FALSE ? WindowNews::Kind::Away : WindowNews::Kind::Back});
+            events_.push_back({wParam == FALSE ? WindowEvent::Kind::Away : WindowEvent::Kind::Back});
             return 0;
         case WM_SIZE:
-            if (wParam == SIZE_MINIMIZED) news_.push_back({WindowNews::Kind::Away});
+            if (wParam == SIZE_MINIMIZED) events_.push_back({WindowEvent::Kind::Away});
             return 0;
         case WM_SETCURSOR:
             if (LOWORD(lParam) == HTCLIENT && !cursorVisible_) {
@@ -213,6 +244,25 @@ intptr_t NativeWindow::Receive(void* handle, unsigned message, uintptr_t wParam,
             break;
         case WM_DISPLAYCHANGE:
             if (fullScreen_) CoverMonitor();
+            ReadRefreshInterval();
+            return 0;
+        case WM_WINDOWPOSCHANGED:
+            // Moved, perhaps to another monitor, at another rate.
+            if ((reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOMOVE) == 0) ReadRefreshInterval();
+            break;  // the system's handling sends WM_SIZE and WM_MOVE
+        case WM_ENTERSIZEMOVE:
+            inSizeMove_ = true;
+            SetTimer(window, kSizeMoveTimer, kSizeMoveTickMs, nullptr);
+            return 0;
+        case WM_EXITSIZEMOVE:
+            inSizeMove_ = false;
+            KillTimer(window, kSizeMoveTimer);
+            return 0;
+        case WM_TIMER:
+            if (wParam != kSizeMoveTimer) break;
+            // Inside the system's loop, on the message fiber: the game's turn
+            // for a frame; the loop goes on at the next pump.
+            if (inSizeMove_ && onMessageFiber_) SwitchToFiber(gameFiber_);
             return 0;
         case WM_DPICHANGED:
             // Full screen covers the monitor as ever; a window takes the
@@ -231,14 +281,58 @@ intptr_t NativeWindow::Receive(void* handle, unsigned message, uintptr_t wParam,
     return 0;
 }
 
-void NativeWindow::Pump(std::vector<WindowNews>* news) {
+void NativeWindow::DispatchWaiting() {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
         // No TranslateMessage: the game reads keys, never characters.
         DispatchMessageW(&message);
     }
-    news->insert(news->end(), news_.begin(), news_.end());
-    news_.clear();
+}
+
+namespace {
+
+// The fiber the thread runs now, where it is one already.
+void* CurrentFiber() {
+// GCC takes the TEB read of mingw-w64's inline GetCurrentFiber for an array's.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+    return GetCurrentFiber();
+#pragma GCC diagnostic pop
+}
+
+VOID CALLBACK MessageFiber(LPVOID self) { static_cast<NativeWindow*>(self)->RunMessageFiber(); }
+
+}  // namespace
+
+void NativeWindow::RunMessageFiber() {
+    for (;;) {
+        DispatchWaiting();
+        SwitchToFiber(gameFiber_);
+    }
+}
+
+void NativeWindow::Pump(std::vector<WindowEvent>* events) {
+    if (messageFiber_ == nullptr) {
+        // The thread becomes a fiber (where it is none yet) beside the message fiber.
+        gameFiber_ = IsThreadAFiber() != 0 ? CurrentFiber() : nullptr;
+        if (gameFiber_ == nullptr) {
+            gameFiber_ = ConvertThreadToFiber(nullptr);
+            madeThreadAFiber_ = gameFiber_ != nullptr;
+        }
+        if (gameFiber_ != nullptr) messageFiber_ = CreateFiber(0, MessageFiber, this);
+    }
+    if (messageFiber_ != nullptr) {
+        // Back here once the waiting messages are dispatched, or at a tick
+        // of a drag's timer.
+        onMessageFiber_ = true;
+        SwitchToFiber(messageFiber_);
+        onMessageFiber_ = false;
+    } else {
+        // No fibers to be had: the messages as ever, a drag holding the frames.
+        DispatchWaiting();
+    }
+    events->insert(events->end(), events_.begin(), events_.end());
+    events_.clear();
 }
 
 void NativeWindow::WaitForMessages(int timeoutMs) {
@@ -343,7 +437,7 @@ void NativeWindow::ClientSize(int* width, int* height) const {
     *height = inside.bottom - inside.top;
 }
 
-int64_t NativeWindow::RefreshIntervalNs() const {
+void NativeWindow::ReadRefreshInterval() {
     const MONITORINFOEXW monitor = MonitorOf(MonitorFromWindow(AsWindow(window_), MONITOR_DEFAULTTONEAREST));
     DEVMODEW mode{};
     mode.dmSize = sizeof(mode);
@@ -352,7 +446,11 @@ int64_t NativeWindow::RefreshIntervalNs() const {
     if (EnumDisplaySettingsW(monitor.szDevice, ENUM_CURRENT_SETTINGS, &mode) != 0 && mode.dmDisplayFrequency > 1) {
         hz = mode.dmDisplayFrequency;
     }
-    return 1000000000 / static_cast<int64_t>(hz);
+    if (testRefreshHz > 0) hz = static_cast<DWORD>(testRefreshHz);
+    const int64_t interval = 1000000000 / static_cast<int64_t>(hz);
+    if (interval == refreshIntervalNs_) return;
+    refreshIntervalNs_ = interval;
+    ++refreshChanges_;
 }
 
 }  // namespace platform

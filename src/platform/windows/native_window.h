@@ -7,8 +7,11 @@
 //
 // NativeWindow is the one real window: its own window class and window
 // procedure (user32), which turn the messages the backend cares about into
-// WindowNews; full screen as a borderless window covering its monitor (no
+// WindowEvents; full screen as a borderless window covering its monitor (no
 // change of display mode) or a resizable window; the cursor hidden over it.
+// While the player drags or sizes the window, the system's own loop holds
+// the thread: the window's messages are taken on a fiber of their own, so
+// that a timer can hand the thread back to the game for its frames.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +21,9 @@
 
 namespace platform {
 
-// One thing the window procedure saw, in the order it came.
-struct WindowNews {
+// One thing the window procedure saw, in the order it came, in plain types;
+// the backend makes the platform's NativeEvents of them.
+struct WindowEvent {
     enum class Kind {
         Key,    // a key went down (WM_KEYDOWN, WM_SYSKEYDOWN) or up
         Close,  // the window is asked to close (WM_CLOSE: the close button, Alt+F4)
@@ -48,7 +52,10 @@ public:
     // Dispatches the messages waiting on the thread's queue and appends what
     // the window saw since the last call (some messages come outside any
     // pump: a resize, a message box's own loop).
-    void Pump(std::vector<WindowNews>* news);
+    // While the system's loop for a drag or a resize of the window runs,
+    // this returns at each tick of a timer, the loop held where it was, so
+    // that the game draws its frames; the next call lets the loop go on.
+    void Pump(std::vector<WindowEvent>* events);
     // Sleeps until a message arrives on the thread's queue, or timeoutMs pass.
     static void WaitForMessages(int timeoutMs);
 
@@ -64,8 +71,11 @@ public:
     // means that what was shown there must be shown again.
     uint64_t Exposures() const { return exposures_; }
     // The refresh interval of the monitor the window is on, in nanoseconds;
-    // 60 Hz's when unknown.
-    int64_t RefreshIntervalNs() const;
+    // 60 Hz's when unknown. Read again when the display settings change
+    // (WM_DISPLAYCHANGE) and when the window moves (to another monitor).
+    int64_t RefreshIntervalNs() const { return refreshIntervalNs_; }
+    // Counts the times RefreshIntervalNs changed.
+    uint64_t RefreshChanges() const { return refreshChanges_; }
     // The window's handle (an HWND), for the other native files.
     void* Handle() const { return window_; }
     // Whether what the window shows is drawn by a presentation (which then
@@ -76,10 +86,21 @@ public:
     // handled and returns the result where it takes the message, else the
     // system's default handling follows. Not for the backend.
     intptr_t Receive(void* handle, unsigned message, uintptr_t wParam, intptr_t lParam, bool* handled);
+    // The message fiber's life: dispatches the waiting messages, then hands
+    // the thread back to the game, for ever. Not for the backend.
+    [[noreturn]] void RunMessageFiber();
+
+    // For tests: every monitor's rate taken as hz, in place of what the
+    // system says; 0 for the system's again.
+    static void TEST_SetRefreshHz(int hz);
 
 private:
     NativeWindow() = default;
     void CoverMonitor();
+    // Dispatches the messages waiting on the thread's queue.
+    static void DispatchWaiting();
+    // Reads the refresh interval of the monitor the window is on now.
+    void ReadRefreshInterval();
 
     void* window_ = nullptr;  // HWND
     int windowedWidth_ = 0;   // the inside of the windowed mode at 96 dots per inch
@@ -98,7 +119,16 @@ private:
     bool cursorVisible_ = true;
     bool presenting_ = false;
     uint64_t exposures_ = 0;
-    std::vector<WindowNews> news_;
+    int64_t refreshIntervalNs_ = 0;
+    uint64_t refreshChanges_ = 0;
+    std::vector<WindowEvent> events_;
+    // The game's fiber (the thread's own, made a fiber by the first pump)
+    // and the one the window's messages are taken on.
+    void* gameFiber_ = nullptr;
+    void* messageFiber_ = nullptr;
+    bool madeThreadAFiber_ = false;
+    bool onMessageFiber_ = false;
+    bool inSizeMove_ = false;  // between WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE
 };
 
 }  // namespace platform

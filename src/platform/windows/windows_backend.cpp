@@ -2,7 +2,8 @@
 // (NativeWindow), its messages become the platform's events (a key through
 // the shared full-screen rule and ApplyKeyChange, as on every system; the
 // focus lost or the window minimised, the player away; a close request),
-// the frames go through Direct3D 9 or GDI (NativePicture), and message
+// the frames go through Direct3D 9 or GDI (NativePresenter; GDI from the
+// frame on where a Direct3D device fails and cannot be made again), and message
 // boxes are the system's own. The clocks are the Backend's defaults, which
 // on Windows are QueryPerformanceCounter and timeGetTime (system_clock.h).
 // The sound is NativeSound's (XAudio2), the gamepads WindowsPads'
@@ -22,9 +23,9 @@
 #include "platform/api/warning.h"
 #include "platform/input/full_screen_keys.h"
 #include "platform/input/player_input.h"
-#include "platform/windows/native_d3d9_picture.h"
-#include "platform/windows/native_gdi_picture.h"
-#include "platform/windows/native_picture.h"
+#include "platform/windows/native_d3d9_presenter.h"
+#include "platform/windows/native_gdi_presenter.h"
+#include "platform/windows/native_presenter.h"
 #include "platform/windows/native_sound.h"
 #include "platform/windows/native_system.h"
 #include "platform/windows/native_window.h"
@@ -72,9 +73,9 @@ public:
 
     void PumpEvents(std::vector<NativeEvent>* events) override {
         if (window_ == nullptr) return;
-        news_.clear();
-        window_->Pump(&news_);
-        for (const WindowNews& news : news_) Take(news, events);
+        windowEvents_.clear();
+        window_->Pump(&windowEvents_);
+        for (const WindowEvent& event : windowEvents_) TranslateWindowEvent(event, events);
         // Start pauses during play and starts a game elsewhere.
         pads_.Poll(CounterNanoseconds(), IsGamePlayed(), &input_, events);
     }
@@ -128,7 +129,11 @@ public:
     // Shows one frame of the device's size; paces to the display.
     void PresentFrame(const uint32_t* pixels, int width, int height, int pitchPixels) {
         if (picture_ == nullptr || width != frameWidth_ || height != frameHeight_) return;
-        picture_->Present(pixels, pitchPixels);
+        std::string why;
+        if (!picture_->Present(pixels, pitchPixels, &why)) {
+            PresentThroughGdi(why);
+            picture_->Present(pixels, pitchPixels, &why);
+        }
     }
 
     // The device presenting is gone, and with it the picture.
@@ -139,25 +144,25 @@ public:
 
 private:
     // One thing the window saw, as the platform's events.
-    void Take(const WindowNews& news, std::vector<NativeEvent>* events) {
-        switch (news.kind) {
-            case WindowNews::Kind::Key: {
-                const KeyChange change{news.virtualKey, news.down, news.repeat};
-                switch (RouteKeyboardChange(change, news.alt)) {
+    void TranslateWindowEvent(const WindowEvent& event, std::vector<NativeEvent>* events) {
+        switch (event.kind) {
+            case WindowEvent::Kind::Key: {
+                const KeyChange change{event.virtualKey, event.down, event.repeat};
+                switch (RouteKeyboardChange(change, event.alt)) {
                     case KeyRoute::Game: input_.Key(change, events); break;
                     case KeyRoute::FullScreenSwitch: window_->SetFullScreen(!window_->IsFullScreen()); break;
                     case KeyRoute::Dropped: break;
                 }
                 break;
             }
-            case WindowNews::Kind::Close:
+            case WindowEvent::Kind::Close:
                 if (events != nullptr) events->push_back(NativeEvent::CloseRequest());
                 break;
-            case WindowNews::Kind::Away:
+            case WindowEvent::Kind::Away:
                 input_.LoseFocus(events);
                 pads_.StopRumble();
                 break;
-            case WindowNews::Kind::Back: input_.RegainFocus(); break;
+            case WindowEvent::Kind::Back: input_.RegainFocus(); break;
         }
     }
 
@@ -167,16 +172,27 @@ private:
         pads_.StopRumble();
     }
 
+    // The Direct3D device failed and cannot be made again: GDI shows the
+    // frames from now on (the game never stops for want of a device).
+    void PresentThroughGdi(const std::string& why) {
+        platform::Warn("the Direct3D 9 device failed (%s): the frames go through GDI", why.c_str());
+        picture_ = CreateGdiPresenter(*window_, frameWidth_, frameHeight_);
+    }
+
     void ShowPauseSign() {
-        picture_->ShowPauseSign();
+        std::string why;
+        if (!picture_->ShowPauseSign(&why)) {
+            PresentThroughGdi(why);
+            picture_->ShowPauseSign(&why);
+        }
         signExposures_ = window_->Exposures();
     }
 
     std::unique_ptr<NativeWindow> window_;
-    std::unique_ptr<NativePicture> picture_;
+    std::unique_ptr<NativePresenter> picture_;
     int frameWidth_ = 0;
     int frameHeight_ = 0;
-    std::vector<WindowNews> news_;
+    std::vector<WindowEvent> windowEvents_;
     PlayerInput input_;
     WindowsPads pads_;
     NativeSound sound_;
@@ -208,11 +224,11 @@ std::unique_ptr<Presenter> WindowsBackend::CreatePresenter(bool windowed, int wi
     if (window_ == nullptr || picture_ != nullptr) return nullptr;
     window_->SetFullScreen(!windowed);
     std::string why;
-    picture_ = CreateD3d9Picture(*window_, width, height, &why);
+    picture_ = CreateD3d9Presenter(*window_, width, height, &why);
     if (picture_ == nullptr) {
         // Never a game that does not start for want of a device: GDI is always there.
         platform::Warn("no Direct3D 9 device (%s): the frames go through GDI", why.c_str());
-        picture_ = CreateGdiPicture(*window_, width, height);
+        picture_ = CreateGdiPresenter(*window_, width, height);
     }
     frameWidth_ = width;
     frameHeight_ = height;

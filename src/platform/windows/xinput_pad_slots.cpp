@@ -43,9 +43,10 @@ public:
         setState_ = reinterpret_cast<SetStateFunction>(
             reinterpret_cast<void (*)()>(GetProcAddress(library_, "XInputSetState")));
     }
-    ~XInputPadSlots() override {
-        if (library_ != nullptr) FreeLibrary(library_);
-    }
+    // XInput stays loaded for the process's life: its update thread may
+    // still be returning into the DLL when an unload has waited for it
+    // (Wine's xinput1_4), and the code it would run is gone.
+    ~XInputPadSlots() override = default;
     XInputPadSlots(const XInputPadSlots&) = delete;
     XInputPadSlots& operator=(const XInputPadSlots&) = delete;
 

@@ -4,14 +4,14 @@
 
 #include <memory>
 
-#include "platform/windows/native_picture.h"
+#include "platform/windows/native_presenter.h"
 
 namespace platform {
 
 class NativeWindow;
 
-// A picture of width x height frames in the window, scaled by our own
+// A presenter of width x height frames in the window, scaled by our own
 // scaler and drawn with GDI. Never fails: GDI is always there.
-std::unique_ptr<NativePicture> CreateGdiPicture(NativeWindow& window, int width, int height);
+std::unique_ptr<NativePresenter> CreateGdiPresenter(NativeWindow& window, int width, int height);
 
 }  // namespace platform

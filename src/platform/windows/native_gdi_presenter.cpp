@@ -6,11 +6,12 @@
 // out each refresh interval, as GDI knows no vsync. Needs: gdi32, user32.
 // Limits: the copy to the window does not wait for the refresh, so a moving
 // picture may tear; the window's resize is seen at the next frame.
-#include "platform/windows/native_gdi_picture.h"
+#include "platform/windows/native_gdi_presenter.h"
 
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/api/system_clock.h"
@@ -24,21 +25,23 @@
 namespace platform {
 namespace {
 
-class GdiPicture final : public NativePicture {
+class GdiPresenter final : public NativePresenter {
 public:
-    GdiPicture(NativeWindow& window, int width, int height)
+    GdiPresenter(NativeWindow& window, int width, int height)
         : window_(window), frameWidth_(width), frameHeight_(height) {
         // The window class gives the window a device context of its own,
         // kept for the window's life.
         dc_ = GetDC(static_cast<HWND>(window_.Handle()));
+        refreshChanges_ = window_.RefreshChanges();
         pacer_.Start(window_.RefreshIntervalNs());
     }
-    ~GdiPicture() override { ReleaseDC(static_cast<HWND>(window_.Handle()), dc_); }
-    GdiPicture(const GdiPicture&) = delete;
-    GdiPicture& operator=(const GdiPicture&) = delete;
+    ~GdiPresenter() override { ReleaseDC(static_cast<HWND>(window_.Handle()), dc_); }
+    GdiPresenter(const GdiPresenter&) = delete;
+    GdiPresenter& operator=(const GdiPresenter&) = delete;
 
-    void Present(const uint32_t* pixels, int pitchPixels) override;
-    void ShowPauseSign() override;
+    // GDI never fails: both always return true.
+    bool Present(const uint32_t* pixels, int pitchPixels, std::string* why) override;
+    bool ShowPauseSign(std::string* why) override;
     void Invalidate() override { stale_ = true; }
 
 private:
@@ -56,6 +59,7 @@ private:
     int clientWidth_ = -1;
     int clientHeight_ = -1;
     uint64_t exposures_ = 0;
+    uint64_t refreshChanges_ = 0;
     bool stale_ = true;
     PixelRect place_;              // the picture in the window
     std::vector<uint32_t> shown_;  // the picture, rows place_.width apart
@@ -64,7 +68,7 @@ private:
     FramePacer pacer_{&MonotonicNanoseconds, &NativeSleepUntil};
 };
 
-bool GdiPicture::Layout() {
+bool GdiPresenter::Layout() {
     int width = 0;
     int height = 0;
     window_.ClientSize(&width, &height);
@@ -78,8 +82,6 @@ bool GdiPicture::Layout() {
         // A new picture, black until the next frame is drawn into it.
         shown_.assign(static_cast<size_t>(place_.width) * static_cast<size_t>(place_.height), 0);
         updater_.Configure(frameWidth_, frameHeight_, place_.width, place_.height);
-        // A new size may mean another monitor, at another rate.
-        pacer_.Start(window_.RefreshIntervalNs());
     } else {
         // The window lost what it showed: the next frame goes whole.
         updater_.Invalidate();
@@ -96,7 +98,7 @@ bool GdiPicture::Layout() {
     return true;
 }
 
-void GdiPicture::Copy(const uint32_t* pixels, const PixelRect& area) {
+void GdiPresenter::Copy(const uint32_t* pixels, const PixelRect& area) {
     // The area's rows as a top-down bitmap of their own, whole: where the
     // source rectangle starts counts the same in either row order.
     BITMAPINFO info{};
@@ -111,30 +113,37 @@ void GdiPicture::Copy(const uint32_t* pixels, const PixelRect& area) {
                   area.height, rows, &info, DIB_RGB_COLORS, SRCCOPY);
 }
 
-void GdiPicture::Present(const uint32_t* pixels, int pitchPixels) {
+bool GdiPresenter::Present(const uint32_t* pixels, int pitchPixels, std::string* /*why*/) {
     if (Layout() && place_.width > 0 && place_.height > 0) {
         for (const PixelRect& area : updater_.Update(pixels, pitchPixels, shown_.data(), place_.width)) {
             Copy(shown_.data(), area);
         }
         GdiFlush();
     }
+    // Another monitor, or the display's mode changed, at another rate.
+    if (window_.RefreshChanges() != refreshChanges_) {
+        refreshChanges_ = window_.RefreshChanges();
+        pacer_.Start(window_.RefreshIntervalNs());
+    }
     pacer_.Pace();
+    return true;
 }
 
-void GdiPicture::ShowPauseSign() {
-    if (!Layout() || place_.width <= 0 || place_.height <= 0) return;
+bool GdiPresenter::ShowPauseSign(std::string* /*why*/) {
+    if (!Layout() || place_.width <= 0 || place_.height <= 0) return true;
     // Over the picture last drawn; a picture of a new size, not drawn yet,
     // is black.
     sign_ = shown_;
     DrawPauseSign(sign_.data(), place_.width, {0, 0, place_.width, place_.height});
     Copy(sign_.data(), {0, 0, place_.width, place_.height});
     GdiFlush();
+    return true;
 }
 
 }  // namespace
 
-std::unique_ptr<NativePicture> CreateGdiPicture(NativeWindow& window, int width, int height) {
-    return std::make_unique<GdiPicture>(window, width, height);
+std::unique_ptr<NativePresenter> CreateGdiPresenter(NativeWindow& window, int width, int height) {
+    return std::make_unique<GdiPresenter>(window, width, height);
 }
 
 }  // namespace platform

@@ -5,26 +5,33 @@
 // it as one quad scaled into a back buffer of the window's inside, with
 // black bars around it, and waits for the display's refresh (vsync). The
 // pause sign is the same quad dimmed, with two white rectangles.
+// A device lost (a locked screen) is reset when it can be; a new window size
+// resets it at the next present. A driver error, an adapter removed or hung,
+// or a reset that keeps failing makes the device again, and the same frame
+// is drawn with it; where that fails, Present says so and the backend shows
+// the frames through GDI from then on.
 // Needs: d3d9.dll, loaded at run time, so a system without it still starts
-// (the GDI picture then shows the frames, as it does where the adapter is
+// (the GDI presenter then shows the frames, as it does where the adapter is
 // Microsoft's software one). Limits: the device is a windowed
 // one (full screen is a borderless window, no display mode changes); a
-// device lost (a locked screen, a driver update) shows nothing until it can
-// be reset; a new window size resets the device at the next present; the
-// device stays on the adapter of the monitor the window started on. Where a
+// device lost shows nothing until it can be reset; the device stays on the
+// adapter of the monitor the window started on (until it is made again); a
+// device made again while paused shows the pause sign over black until the
+// next frame. Where a
 // driver draws on the CPU without saying so (Wine on Mesa's llvmpipe), each
 // frame at 1920x1080 costs some 50 ms of CPU: GDI (d3d9.dll left out) is
 // several times cheaper there.
-#include "platform/windows/native_d3d9_picture.h"
+#include "platform/windows/native_d3d9_presenter.h"
 
 #include <windows.h>
 
 // After <windows.h>, whose types it uses.
 #include <d3d9.h>
 
-#include <cstdio>
+#include <array>
 #include <cstring>
-#include <vector>
+
+#include "base/com_ref.h"
 
 #include "platform/api/system_clock.h"
 #include "platform/api/warning.h"
@@ -57,14 +64,41 @@ constexpr D3DCOLOR kWhite = D3DCOLOR_XRGB(255, 255, 255);
 // Multiplies each channel by about a half: the paused picture's dimming.
 constexpr D3DCOLOR kHalf = D3DCOLOR_XRGB(128, 128, 128);
 
-template <typename Interface>
-void Release(Interface*& object) {
-    if (object != nullptr) object->Release();
-    object = nullptr;
+// Failures of the device's calls that tests ask for (TEST_FailD3d9Call).
+struct PlantedFailure {
+    HRESULT result = S_OK;
+    int times = 0;
+};
+std::array<PlantedFailure, 4> plantedFailures;
+
+// The device's call's own result, or the failure a test planted for it.
+template <typename Work>
+HRESULT Call(D3d9Call call, Work work) {
+    PlantedFailure& planted = plantedFailures[static_cast<size_t>(call)];
+    if (planted.times == 0) return work();
+    if (planted.times > 0) --planted.times;
+    return planted.result;
 }
 
-// d3d9.dll from the system's own folder only, never one placed beside the
-// program; null (GetLastError says why) where there is none.
+// The resets that may fail in a row (other than for a device lost again)
+// before the device is made again instead.
+constexpr int kResetTries = 3;
+
+// A Direct3D error by its name, which the system's messages do not know.
+std::string Direct3DError(HRESULT result) {
+    switch (result) {
+        case D3DERR_DEVICELOST: return "D3DERR_DEVICELOST";
+        case D3DERR_DEVICENOTRESET: return "D3DERR_DEVICENOTRESET";
+        case D3DERR_DRIVERINTERNALERROR: return "D3DERR_DRIVERINTERNALERROR";
+        case D3DERR_DEVICEREMOVED: return "D3DERR_DEVICEREMOVED";
+        case D3DERR_DEVICEHUNG: return "D3DERR_DEVICEHUNG";
+        case D3DERR_INVALIDCALL: return "D3DERR_INVALIDCALL";
+        case D3DERR_NOTAVAILABLE: return "D3DERR_NOTAVAILABLE";
+        case D3DERR_OUTOFVIDEOMEMORY: return "D3DERR_OUTOFVIDEOMEMORY";
+        default: return SystemMessage(static_cast<unsigned long>(result));
+    }
+}
+
 HMODULE Direct3DLibrary() {
     static HMODULE library = [] {
         HMODULE loaded = LoadLibraryExW(L"d3d9.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
@@ -81,29 +115,39 @@ int NextPowerOfTwo(int value) {
     return power;
 }
 
-class D3d9Picture final : public NativePicture {
+class D3d9Presenter final : public NativePresenter {
 public:
-    D3d9Picture(NativeWindow& window, int width, int height)
+    D3d9Presenter(NativeWindow& window, int width, int height)
         : window_(window), frameWidth_(width), frameHeight_(height) {}
-    ~D3d9Picture() override {
-        Release(texture_);
-        Release(device_);
-        Release(direct3d_);
-    }
-    D3d9Picture(const D3d9Picture&) = delete;
-    D3d9Picture& operator=(const D3d9Picture&) = delete;
+    ~D3d9Presenter() override { ReleaseDevice(); }
+    D3d9Presenter(const D3d9Presenter&) = delete;
+    D3d9Presenter& operator=(const D3d9Presenter&) = delete;
 
-    // Makes the device and the frame's texture; false, and why, when it cannot.
+    // Makes Direct3D, the device and the frame's texture; false, and why,
+    // when it cannot.
     bool Start(std::string* why);
 
-    void Present(const uint32_t* pixels, int pitchPixels) override {
-        Upload(pixels, pitchPixels);
-        if (Ready()) Draw(false);
+    bool Present(const uint32_t* pixels, int pitchPixels, std::string* why) override {
+        // A device that failed is made again, and this same frame drawn
+        // with it: a driver's failure costs no frame.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (failed_ && !MakeAgain(why)) return false;
+            Upload(pixels, pitchPixels);
+            if (ResetWhereNeeded()) Draw(false);
+            if (!failed_) break;
+        }
+        FollowDisplay();
         pacer_.Pace();
+        return true;
     }
 
-    void ShowPauseSign() override {
-        if (Ready()) Draw(true);
+    bool ShowPauseSign(std::string* why) override {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (failed_ && !MakeAgain(why)) return false;
+            if (ResetWhereNeeded()) Draw(true);
+            if (!failed_) break;
+        }
+        return true;
     }
 
     // Every present draws the whole back buffer from the texture, which
@@ -114,12 +158,23 @@ private:
     // Writes the frame's changes into the texture.
     void Upload(const uint32_t* pixels, int pitchPixels);
     // Whether the device can draw now, with a back buffer of the window's
-    // inside: resets it after a loss or a new size.
-    bool Ready();
+    // inside: resets it after a loss or a new size; notes a failure that
+    // needs the device made again.
+    bool ResetWhereNeeded();
     bool Reset(int width, int height);
+    // The device cannot go on (what failed and how): it is made again
+    // before the next drawing.
+    void Fail(const char* call, HRESULT result);
+    // Lets go of the device and makes it again; false, and why (the
+    // failure, then what stopped the new device), when it cannot, or when
+    // the device made last time failed before it showed a frame.
+    bool MakeAgain(std::string* why);
+    void ReleaseDevice();
     // Draws the texture into the back buffer, with the bars (and dimmed,
     // with the pause sign), and presents it.
     void Draw(bool paused);
+    // Paces to the rate of the display the window is on now.
+    void FollowDisplay();
     D3DPRESENT_PARAMETERS Parameters(int width, int height) const;
     // The adapter that drives the monitor the window is on.
     UINT WindowAdapter() const;
@@ -127,20 +182,24 @@ private:
     NativeWindow& window_;
     const int frameWidth_;
     const int frameHeight_;
-    IDirect3D9* direct3d_ = nullptr;
-    IDirect3DDevice9* device_ = nullptr;
-    IDirect3DTexture9* texture_ = nullptr;
+    ComRef<IDirect3D9> direct3d_;
+    ComRef<IDirect3DDevice9> device_;
+    ComRef<IDirect3DTexture9> texture_;
     int textureWidth_ = 0;  // at least the frame's, a power of two where the card needs one
     int textureHeight_ = 0;
     int backWidth_ = 0;
     int backHeight_ = 0;
     bool lost_ = false;
-    bool resetFailureSaid_ = false;
+    int resetFailures_ = 0;  // in a row
+    bool failed_ = false;    // the device must be made again
+    std::string failure_;    // what failed it
+    bool shown_ = false;     // the device presented a frame since it was made
+    uint64_t refreshChanges_ = 0;
     FrameChanges changes_;
     FramePacer pacer_{&MonotonicNanoseconds, &NativeSleepUntil};
 };
 
-bool D3d9Picture::Start(std::string* why) {
+bool D3d9Presenter::Start(std::string* why) {
     HMODULE library = Direct3DLibrary();
     if (library == nullptr) {
         *why = "d3d9.dll: " + SystemMessage(GetLastError());
@@ -152,8 +211,8 @@ bool D3d9Picture::Start(std::string* why) {
         *why = "d3d9.dll has no Direct3DCreate9";
         return false;
     }
-    direct3d_ = create(D3D_SDK_VERSION);
-    if (direct3d_ == nullptr) {
+    *direct3d_.Out() = create(D3D_SDK_VERSION);
+    if (!direct3d_) {
         *why = "Direct3DCreate9 failed";
         return false;
     }
@@ -181,11 +240,13 @@ bool D3d9Picture::Start(std::string* why) {
     D3DPRESENT_PARAMETERS parameters = Parameters(width, height);
     // One quad a frame: vertex processing on the CPU is no cost and works
     // on every card. The FPU is left as the game set it.
-    result =
-        direct3d_->CreateDevice(adapter, D3DDEVTYPE_HAL, static_cast<HWND>(window_.Handle()),
-                                D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &parameters, &device_);
+    result = Call(D3d9Call::CreateDevice, [&] {
+        return direct3d_->CreateDevice(adapter, D3DDEVTYPE_HAL, static_cast<HWND>(window_.Handle()),
+                                       D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &parameters,
+                                       device_.Out());
+    });
     if (FAILED(result)) {
-        *why = "CreateDevice: " + SystemMessage(static_cast<unsigned long>(result));
+        *why = "CreateDevice: " + Direct3DError(result);
         return false;
     }
     backWidth_ = width;
@@ -209,16 +270,17 @@ bool D3d9Picture::Start(std::string* why) {
     // Managed: the runtime keeps a copy, so the texture outlives a reset
     // and a lost device, and a locked rectangle is all it sends to the card.
     result = device_->CreateTexture(static_cast<UINT>(textureWidth_), static_cast<UINT>(textureHeight_), 1, 0,
-                                    D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &texture_, nullptr);
+                                    D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, texture_.Out(), nullptr);
     if (FAILED(result)) {
         *why = "CreateTexture: " + SystemMessage(static_cast<unsigned long>(result));
         return false;
     }
+    refreshChanges_ = window_.RefreshChanges();
     pacer_.Start(window_.RefreshIntervalNs());
     return true;
 }
 
-void D3d9Picture::Upload(const uint32_t* pixels, int pitchPixels) {
+void D3d9Presenter::Upload(const uint32_t* pixels, int pitchPixels) {
     // The texture follows every frame, whether it is shown now or not (a
     // managed texture can be written while the device is lost).
     for (const PixelRect& area : changes_.Compare(pixels, frameWidth_, frameHeight_, pitchPixels)) {
@@ -240,43 +302,90 @@ void D3d9Picture::Upload(const uint32_t* pixels, int pitchPixels) {
     }
 }
 
-bool D3d9Picture::Ready() {
+bool D3d9Presenter::ResetWhereNeeded() {
     int width = 0;
     int height = 0;
     window_.ClientSize(&width, &height);
     if (width <= 0 || height <= 0) return false;  // minimised
     if (lost_) {
-        const HRESULT state = device_->TestCooperativeLevel();
+        const HRESULT state = Call(D3d9Call::TestCooperativeLevel, [&] { return device_->TestCooperativeLevel(); });
+        if (state == D3DERR_DEVICELOST) return false;  // still lost: the screen is locked, say
         if (state == D3DERR_DEVICENOTRESET) return Reset(width, height);
-        if (FAILED(state)) return false;  // still lost
+        if (FAILED(state)) {
+            // A driver error, the adapter removed or hung: this device will not come back.
+            Fail("TestCooperativeLevel", state);
+            return false;
+        }
         lost_ = false;
     }
     if (width != backWidth_ || height != backHeight_) return Reset(width, height);
     return true;
 }
 
-bool D3d9Picture::Reset(int width, int height) {
+bool D3d9Presenter::Reset(int width, int height) {
     D3DPRESENT_PARAMETERS parameters = Parameters(width, height);
     // The managed texture is all the device holds: nothing to let go first.
-    const HRESULT result = device_->Reset(&parameters);
+    const HRESULT result = Call(D3d9Call::Reset, [&] { return device_->Reset(&parameters); });
     if (FAILED(result)) {
         lost_ = true;
-        if (result != D3DERR_DEVICELOST && !resetFailureSaid_) {
-            platform::Warn("the Direct3D device cannot be reset: %s",
-                           SystemMessage(static_cast<unsigned long>(result)).c_str());
-            resetFailureSaid_ = true;
+        // Lost again meanwhile: tried again once the device can be reset.
+        if (result == D3DERR_DEVICELOST) return false;
+        // A driver error needs a new device at once; any other failure
+        // (no video memory, say) may pass, but not for ever.
+        ++resetFailures_;
+        if (result == D3DERR_DRIVERINTERNALERROR || result == D3DERR_DEVICEREMOVED || result == D3DERR_DEVICEHUNG ||
+            resetFailures_ >= kResetTries) {
+            Fail("Reset", result);
         }
         return false;
     }
     lost_ = false;
+    resetFailures_ = 0;
     backWidth_ = width;
     backHeight_ = height;
-    // The window may be on another monitor now, at another rate.
-    pacer_.Start(window_.RefreshIntervalNs());
     return true;
 }
 
-void D3d9Picture::Draw(bool paused) {
+void D3d9Presenter::Fail(const char* call, HRESULT result) {
+    failed_ = true;
+    failure_ = std::string(call) + ": " + Direct3DError(result);
+}
+
+bool D3d9Presenter::MakeAgain(std::string* why) {
+    // A new device that fails before it shows anything would fail again.
+    const bool worthIt = shown_;
+    ReleaseDevice();
+    failed_ = false;
+    lost_ = false;
+    resetFailures_ = 0;
+    shown_ = false;
+    // The new texture is empty: the next frame goes whole.
+    changes_.Forget();
+    std::string reason = "the device made again failed as well";
+    if (worthIt && Start(&reason)) return true;
+    *why = failure_ + "; " + reason;
+    return false;
+}
+
+void D3d9Presenter::ReleaseDevice() {
+    // The texture before the device, the device before Direct3D.
+    texture_.Reset();
+    device_.Reset();
+    direct3d_.Reset();
+    // A test's device broken for good goes with it.
+    for (PlantedFailure& planted : plantedFailures) {
+        if (planted.times == kFailsUntilMadeAgain) planted = {};
+    }
+}
+
+void D3d9Presenter::FollowDisplay() {
+    // Another monitor, or the display's mode changed, at another rate.
+    if (window_.RefreshChanges() == refreshChanges_) return;
+    refreshChanges_ = window_.RefreshChanges();
+    pacer_.Start(window_.RefreshIntervalNs());
+}
+
+void D3d9Presenter::Draw(bool paused) {
     const PixelRect picture = FitPicture(frameWidth_, frameHeight_, backWidth_, backHeight_);
     // Only the bars are cleared: the quad covers the rest (where Direct3D
     // runs on the CPU, clearing the picture as well costs a sixth of the frame).
@@ -295,7 +404,7 @@ void D3d9Picture::Draw(bool paused) {
         device_->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         device_->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
         device_->SetRenderState(D3DRS_TEXTUREFACTOR, kHalf);
-        device_->SetTexture(0, texture_);
+        device_->SetTexture(0, texture_.Get());
         // Whole multiples of the frame repeat its pixels, as the desktop's
         // scaler does; any other size is filtered.
         const bool repeat = picture.width % frameWidth_ == 0 && picture.height % frameHeight_ == 0 &&
@@ -333,10 +442,18 @@ void D3d9Picture::Draw(bool paused) {
             device_->Clear(2, rects, D3DCLEAR_TARGET, kWhite, 1.0f, 0);
         }
     }
-    if (device_->Present(nullptr, nullptr, nullptr, nullptr) == D3DERR_DEVICELOST) lost_ = true;
+    const HRESULT presented =
+        Call(D3d9Call::Present, [&] { return device_->Present(nullptr, nullptr, nullptr, nullptr); });
+    if (presented == D3DERR_DEVICELOST) {
+        lost_ = true;
+    } else if (FAILED(presented)) {
+        Fail("Present", presented);
+    } else {
+        shown_ = true;
+    }
 }
 
-D3DPRESENT_PARAMETERS D3d9Picture::Parameters(int width, int height) const {
+D3DPRESENT_PARAMETERS D3d9Presenter::Parameters(int width, int height) const {
     D3DPRESENT_PARAMETERS parameters{};
     parameters.BackBufferWidth = static_cast<UINT>(width);
     parameters.BackBufferHeight = static_cast<UINT>(height);
@@ -351,7 +468,7 @@ D3DPRESENT_PARAMETERS D3d9Picture::Parameters(int width, int height) const {
     return parameters;
 }
 
-UINT D3d9Picture::WindowAdapter() const {
+UINT D3d9Presenter::WindowAdapter() const {
     HMONITOR monitor = MonitorFromWindow(static_cast<HWND>(window_.Handle()), MONITOR_DEFAULTTOPRIMARY);
     const UINT count = direct3d_->GetAdapterCount();
     for (UINT adapter = 0; adapter < count; ++adapter) {
@@ -362,10 +479,14 @@ UINT D3d9Picture::WindowAdapter() const {
 
 }  // namespace
 
-std::unique_ptr<NativePicture> CreateD3d9Picture(NativeWindow& window, int width, int height, std::string* why) {
-    auto picture = std::make_unique<D3d9Picture>(window, width, height);
-    if (!picture->Start(why)) return nullptr;
-    return picture;
+std::unique_ptr<NativePresenter> CreateD3d9Presenter(NativeWindow& window, int width, int height, std::string* why) {
+    auto presenter = std::make_unique<D3d9Presenter>(window, width, height);
+    if (!presenter->Start(why)) return nullptr;
+    return presenter;
+}
+
+void TEST_FailD3d9Call(D3d9Call call, uint32_t result, int times) {
+    plantedFailures[static_cast<size_t>(call)] = {static_cast<HRESULT>(result), times};
 }
 
 }  // namespace platform
