@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/com_ref.h"
 #include "platform/api/warning.h"
 #include "platform/windows/wave_file.h"
 
@@ -43,15 +44,12 @@ constexpr GUID kDeviceList = {0xBCDE0395, 0xE52F, 0x467C, {0x8E, 0x3D, 0xC4, 0x5
 
 // Whether the system has a default audio output: S_OK, or why not.
 HRESULT FindDefaultOutput() {
-    IMMDeviceEnumerator* devices = nullptr;
-    HRESULT hr = CoCreateInstance(kDeviceList, nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                                  reinterpret_cast<void**>(&devices));
+    ComRef<IMMDeviceEnumerator> devices;
+    const HRESULT hr = CoCreateInstance(kDeviceList, nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                                        reinterpret_cast<void**>(devices.Out()));
     if (FAILED(hr)) return hr;
-    IMMDevice* device = nullptr;
-    hr = devices->GetDefaultAudioEndpoint(eRender, eConsole, &device);
-    if (device != nullptr) device->Release();
-    devices->Release();
-    return hr;
+    ComRef<IMMDevice> device;
+    return devices->GetDefaultAudioEndpoint(eRender, eConsole, device.Out());
 }
 
 // An HRESULT as the hexadecimal code Windows' documentation lists.
@@ -136,7 +134,7 @@ struct NativeSound::Engine {
     };
 
     HMODULE library = nullptr;
-    IXAudio2* xaudio = nullptr;
+    ComRef<IXAudio2> xaudio;
     IXAudio2MasteringVoice* master = nullptr;
     Callback callback;
     std::array<Effect, kSoundCount> effects;
@@ -153,10 +151,8 @@ struct NativeSound::Engine {
         }
         if (musicVoice != nullptr) musicVoice->DestroyVoice();
         if (master != nullptr) master->DestroyVoice();
-        if (xaudio != nullptr) {
-            xaudio->UnregisterForCallbacks(&callback);
-            xaudio->Release();
-        }
+        if (xaudio) xaudio->UnregisterForCallbacks(&callback);
+        xaudio.Reset();
         if (library != nullptr) FreeLibrary(library);
     }
 
@@ -184,12 +180,14 @@ struct NativeSound::Engine {
             *hr = S_OK;
             return false;
         }
-        *hr = create(&xaudio, 0, XAUDIO2_DEFAULT_PROCESSOR);
+        // What a failed call left in its out-parameter is not ours to release.
+        IXAudio2* created = nullptr;
+        *hr = create(&created, 0, XAUDIO2_DEFAULT_PROCESSOR);
         if (FAILED(*hr)) {
-            xaudio = nullptr;
             *why = "XAudio2 could not start";
             return false;
         }
+        *xaudio.Out() = created;
         callback.owner = owner;
         xaudio->RegisterForCallbacks(&callback);
         *hr = xaudio->CreateMasteringVoice(&master);
