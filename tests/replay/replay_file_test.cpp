@@ -88,7 +88,7 @@ TEST_F(ReplayFileTest, ReadsBackWhatWasWritten) {
     ASSERT_EQ(read.FrameRuns().size(), written.FrameRuns().size());
     for (size_t i = 0; i < read.FrameRuns().size(); ++i) {
         EXPECT_EQ(read.FrameRuns()[i].count, written.FrameRuns()[i].count) << "run " << i;
-        EXPECT_TRUE(read.FrameRuns()[i].calls == written.FrameRuns()[i].calls) << "run " << i;
+        EXPECT_TRUE(read.CallsOf(read.FrameRuns()[i]) == written.CallsOf(written.FrameRuns()[i])) << "run " << i;
     }
     ASSERT_EQ(read.Checks().size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
@@ -100,9 +100,9 @@ TEST_F(ReplayFileTest, ReadsBackWhatWasWritten) {
 
     // The clocks decode to the readings coded.
     platform::ReplayClocks decode;
-    EXPECT_EQ(decode.DecodeCounter(read.FrameRuns()[0].calls[0].value), 5);
-    EXPECT_EQ(decode.DecodeMilliseconds(read.FrameRuns()[0].calls[3].value), 4242u);
-    EXPECT_EQ(decode.DecodeCounter(read.FrameRuns()[1].calls[0].value), 16666672);
+    EXPECT_EQ(decode.DecodeCounter(read.CallsOf(read.FrameRuns()[0])[0].value), 5);
+    EXPECT_EQ(decode.DecodeMilliseconds(read.CallsOf(read.FrameRuns()[0])[3].value), 4242u);
+    EXPECT_EQ(decode.DecodeCounter(read.CallsOf(read.FrameRuns()[1])[0].value), 16666672);
 }
 
 TEST_F(ReplayFileTest, RefusesBadFilesWithTheirOwnMessage) {

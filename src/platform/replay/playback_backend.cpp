@@ -41,7 +41,7 @@ const ReplayCall* PlaybackBackend::Next(ReplayCall::Kind kind, int virtualKey) {
         state_ = State::Finished;
         return nullptr;
     }
-    const std::vector<ReplayCall>& calls = runs[run_].calls;
+    const ReplayFile::Calls& calls = replay_.CallsOf(runs[run_]);
     if (call_ >= calls.size()) {
         // The last frame (after the last present) ran out: the recording
         // ended here. Elsewhere the game asks more in a frame than it did.
@@ -53,7 +53,8 @@ const ReplayCall* PlaybackBackend::Next(ReplayCall::Kind kind, int virtualKey) {
         return nullptr;
     }
     const ReplayCall& call = calls[call_];
-    if (call.kind != kind || (kind == ReplayCall::Kind::KeyState && call.virtualKey != virtualKey)) {
+    const bool sameCounter = kind == ReplayCall::Kind::Counter && call.kind == ReplayCall::Kind::CounterSame;
+    if ((call.kind != kind && !sameCounter) || (kind == ReplayCall::Kind::KeyState && call.virtualKey != virtualKey)) {
         Diverge("the game asked otherwise in frame " + std::to_string(framesPlayed_ + 1));
         return nullptr;
     }
@@ -64,7 +65,7 @@ const ReplayCall* PlaybackBackend::Next(ReplayCall::Kind kind, int virtualKey) {
 void PlaybackBackend::EndFrame() {
     if (state_ != State::Playing) return;
     const std::vector<ReplayFile::Frames>& runs = replay_.FrameRuns();
-    if (run_ >= runs.size() || call_ != runs[run_].calls.size() ||
+    if (run_ >= runs.size() || call_ != replay_.CallsOf(runs[run_]).size() ||
         (run_ + 1 == runs.size() && frameInRun_ + 1 == runs[run_].count)) {
         // Answers left in the frame, or a present after the recording's last.
         Diverge("frame " + std::to_string(framesPlayed_ + 1) + " ended early");
@@ -135,7 +136,10 @@ void PlaybackBackend::ShowMessageBox(const char* caption, const char* text) { sc
 
 int64_t PlaybackBackend::CounterNanoseconds() {
     // Once stopped the clock stands where the recording left it.
-    if (const ReplayCall* call = Next(ReplayCall::Kind::Counter)) lastCounter_ = clocks_.DecodeCounter(call->value);
+    if (const ReplayCall* call = Next(ReplayCall::Kind::Counter)) {
+        lastCounter_ = call->kind == ReplayCall::Kind::CounterSame ? clocks_.SameCounterReading()
+                                                                   : clocks_.DecodeCounter(call->value);
+    }
     return lastCounter_;
 }
 

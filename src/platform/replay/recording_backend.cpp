@@ -96,8 +96,12 @@ void RecordingBackend::ShowMessageBox(const char* caption, const char* text) {
 int64_t RecordingBackend::CounterNanoseconds() {
     const int64_t ns = inner_->CounterNanoseconds();
     ReplayCall call;
-    call.kind = ReplayCall::Kind::Counter;
-    call.value = clocks_.CodeCounter(ns);
+    if (clocks_.SameCounter(ns)) {
+        call.kind = ReplayCall::Kind::CounterSame;
+    } else {
+        call.kind = ReplayCall::Kind::Counter;
+        call.value = clocks_.CodeCounter(ns);
+    }
     frame_.push_back(std::move(call));
     return ns;
 }

@@ -20,6 +20,10 @@ constexpr uint8_t kFrameRecord = 'F';
 constexpr uint8_t kRepeatRecord = 'R';
 constexpr uint8_t kCheckRecord = 'S';
 constexpr uint8_t kEndRecord = 'E';
+// 0x80 + 8 i + t: the i-th most recent different frame, t + 1 times (t < 7),
+// or (t = 7) 8 + a varint's times.
+constexpr uint8_t kRecentRecord = 0x80;
+constexpr unsigned kRecentLongRun = 8;
 
 uint32_t Crc32(const uint8_t* data, size_t size) {
     static const auto* table = [] {
@@ -96,6 +100,7 @@ void PutCall(std::vector<uint8_t>* out, const ReplayCall& call) {
             break;
         case ReplayCall::Kind::Pump:
         case ReplayCall::Kind::Wait: PutEvents(out, call.events); break;
+        case ReplayCall::Kind::CounterSame: break;
     }
 }
 
@@ -188,6 +193,7 @@ bool ReadCall(BodyReader* in, ReplayCall* call) {
         }
         case ReplayCall::Kind::Pump:
         case ReplayCall::Kind::Wait: return ReadEvents(in, &call->events);
+        case ReplayCall::Kind::CounterSame: break;
         default: return in->Fail("an unknown call"), false;
     }
     return !in->Failed();
@@ -211,6 +217,7 @@ int64_t ReplayClocks::CodeCounter(int64_t ns) {
     // and decode exactly.
     const uint64_t step = static_cast<uint64_t>(ns) - counter_;
     const auto coded = static_cast<int64_t>(step - counterStep_);
+    started_ = true;
     counter_ = static_cast<uint64_t>(ns);
     counterStep_ = step;
     return coded;
@@ -218,6 +225,7 @@ int64_t ReplayClocks::CodeCounter(int64_t ns) {
 
 int64_t ReplayClocks::DecodeCounter(int64_t coded) {
     counterStep_ += static_cast<uint64_t>(coded);
+    started_ = true;
     counter_ += counterStep_;
     return static_cast<int64_t>(counter_);
 }
@@ -233,13 +241,30 @@ DWORD ReplayClocks::DecodeMilliseconds(int64_t coded) {
     return milliseconds_;
 }
 
+void ReplayFile::AddRun(size_t frame) {
+    const auto seen = std::find(recent_.begin(), recent_.end(), frame);
+    if (seen != recent_.end()) recent_.erase(seen);
+    recent_.insert(recent_.begin(), frame);
+    if (recent_.size() > kRecentFrames) recent_.pop_back();
+    runs_.push_back({frame, 1});
+}
+
 void ReplayFile::AddFrame(std::vector<ReplayCall> calls) {
     ++frameCount_;
-    if (!runs_.empty() && runs_.back().calls == calls) {
+    if (!runs_.empty() && distinct_[runs_.back().frame] == calls) {
         ++runs_.back().count;
         return;
     }
-    runs_.push_back({std::move(calls), 1});
+    // Only the recent frames are searched, as the file can name only those:
+    // a frame last seen long ago is kept again.
+    for (size_t frame : recent_) {
+        if (distinct_[frame] == calls) {
+            AddRun(frame);
+            return;
+        }
+    }
+    distinct_.push_back(std::move(calls));
+    AddRun(distinct_.size() - 1);
 }
 
 void ReplayFile::AddCheck(uint32_t hash) { checks_.push_back({frameCount_, hash}); }
@@ -255,14 +280,33 @@ std::vector<uint8_t> ReplayFile::Encode() const {
         }
     };
     putChecksDue();
+    std::vector<size_t> recent;  // as the reader will keep them
     for (const Frames& run : runs_) {
-        body.push_back(kFrameRecord);
-        PutVarint(&body, run.calls.size());
-        for (const ReplayCall& call : run.calls) PutCall(&body, call);
-        ++frames;
+        // The frames up to the next check, at most.
+        uint64_t first = run.count;
+        if (nextCheck < checks_.size() && checks_[nextCheck].frame > frames) {
+            first = std::min(first, checks_[nextCheck].frame - frames);
+        }
+        const auto seen = std::find(recent.begin(), recent.end(), run.frame);
+        if (seen != recent.end()) {
+            const auto index = static_cast<unsigned>(seen - recent.begin());
+            const unsigned times = first < kRecentLongRun ? static_cast<unsigned>(first) - 1 : kRecentLongRun - 1;
+            body.push_back(static_cast<uint8_t>(kRecentRecord + index * kRecentLongRun + times));
+            if (first >= kRecentLongRun) PutVarint(&body, first - kRecentLongRun);
+            recent.erase(seen);
+        } else {
+            const Calls& calls = distinct_[run.frame];
+            body.push_back(kFrameRecord);
+            PutVarint(&body, calls.size());
+            for (const ReplayCall& call : calls) PutCall(&body, call);
+            first = 1;
+        }
+        recent.insert(recent.begin(), run.frame);
+        if (recent.size() > kRecentFrames) recent.pop_back();
+        frames += first;
         putChecksDue();
         // The repeats, split where a check falls among them.
-        uint64_t left = run.count - 1;
+        uint64_t left = run.count - first;
         while (left > 0) {
             uint64_t n = left;
             if (nextCheck < checks_.size() && checks_[nextCheck].frame > frames) {
@@ -339,7 +383,8 @@ bool ReplayFile::Decode(const uint8_t* data, size_t size, ReplayFile* out, std::
                     in.Fail("too many frames");
                     break;
                 }
-                replay.runs_.push_back({std::move(calls), 1});
+                replay.distinct_.push_back(std::move(calls));
+                replay.AddRun(replay.distinct_.size() - 1);
                 ++replay.frameCount_;
                 break;
             }
@@ -360,7 +405,28 @@ bool ReplayFile::Decode(const uint8_t* data, size_t size, ReplayFile* out, std::
                 break;
             }
             case kEndRecord: ended = true; break;
-            default: in.Fail("an unknown record"); break;  // the record's own byte
+            default:
+                if (record >= kRecentRecord &&
+                    static_cast<size_t>(record - kRecentRecord) / kRecentLongRun < replay.recent_.size()) {
+                    const unsigned times = (record - kRecentRecord) % kRecentLongRun;
+                    uint64_t n = times + 1;
+                    if (times == kRecentLongRun - 1) {
+                        const uint64_t more = in.Varint();
+                        if (in.Failed()) break;
+                        // Beyond any game (and beyond adding without overflow).
+                        n = more < kMaxFrames ? kRecentLongRun + more : kMaxFrames + 1;
+                    }
+                    if (n > kMaxFrames - replay.frameCount_) {
+                        in.Fail("a repeat out of place");
+                        break;
+                    }
+                    replay.AddRun(replay.recent_[(record - kRecentRecord) / kRecentLongRun]);
+                    replay.runs_.back().count = n;
+                    replay.frameCount_ += n;
+                } else {
+                    in.Fail(record >= kRecentRecord ? "a frame named before it was read" : "an unknown record");
+                }
+                break;
         }
     }
     if (in.Failed()) return fail("damaged (" + in.Error() + ")");

@@ -7,12 +7,18 @@
 //   u16 format version, u16 frames per check, u32 body length, u32 CRC-32
 //   of the body, then the body: records of one byte's kind each
 //     'F' a frame: varint call count, the calls
+//     0x80 + 8 i + t (i < 16): again the i-th most recent of the different
+//       frames written so far (0: the frame before), t + 1 times (t < 7) or
+//       (t = 7) 8 + a following varint's times
 //     'R' varint n: the previous frame n times more
 //     'S' u32: the state check after the frames so far
 //     'E' the end (the body's last byte)
 // Clocks are kept as differences (the counter's from its previous step, so
-// a steady clock costs a zero), and a frame equal to the one before as a
-// repeat, which keeps ten minutes of play small without compression.
+// a steady clock costs a zero, and a reading equal to the one before costs
+// its kind alone), a frame equal to the one before as a repeat and one equal
+// to a recent one as a byte: steady play alternates between a few kinds of
+// frames (a shot's sound reads the clock once more), which keeps ten minutes
+// of play small without compression.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +38,7 @@ struct ReplayCall {
         KeyState,      // QueryKeyState(virtualKey); value: the answer
         Pump,          // PumpEvents; events: what it gave
         Wait,          // WaitEvents; events: what it gave
+        CounterSame,   // CounterNanoseconds, the same reading as the one before
     };
     Kind kind = Kind::Counter;
     int virtualKey = 0;
@@ -44,8 +51,13 @@ struct ReplayCall {
 // The coding of the two clocks, shared by the recorder and the player.
 class ReplayClocks {
 public:
+    // True when a counter reading of ns equals the previous one (kept as
+    // Kind::CounterSame, without a value).
+    bool SameCounter(int64_t ns) const { return started_ && static_cast<uint64_t>(ns) == counter_; }
     // The value to keep for a counter reading of ns.
     int64_t CodeCounter(int64_t ns);
+    // The counter reading again (a Kind::CounterSame).
+    int64_t SameCounterReading() const { return static_cast<int64_t>(counter_); }
     // The counter reading a kept value stands for.
     int64_t DecodeCounter(int64_t coded);
     // The value to keep for a Milliseconds reading.
@@ -54,6 +66,7 @@ public:
     DWORD DecodeMilliseconds(int64_t coded);
 
 private:
+    bool started_ = false;
     uint64_t counter_ = 0;
     uint64_t counterStep_ = 0;
     uint32_t milliseconds_ = 0;
@@ -64,10 +77,12 @@ public:
     static constexpr uint16_t kVersion = 1;
     static constexpr uint16_t kFramesPerCheck = 60;  // a second at 60 frames a second
 
-    // A frame's calls (everything asked before its present; the last
-    // frame: what was asked after the last present), `count` times in a row.
+    // A frame's calls: everything asked before its present; the last
+    // frame: what was asked after the last present.
+    using Calls = std::vector<ReplayCall>;
+    // The frame DistinctFrames()[frame], `count` times in a row.
     struct Frames {
-        std::vector<ReplayCall> calls;
+        size_t frame = 0;
         uint64_t count = 1;
     };
     // A check of the game's state taken after `frame` frames were presented.
@@ -82,6 +97,8 @@ public:
     void AddCheck(uint32_t hash);
     // The frames in order, runs of equal ones together.
     const std::vector<Frames>& FrameRuns() const { return runs_; }
+    // The calls of a run's frame.
+    const Calls& CallsOf(const Frames& run) const { return distinct_[run.frame]; }
     // The state checks in order.
     const std::vector<Check>& Checks() const { return checks_; }
     // How many frames there are.
@@ -93,6 +110,13 @@ public:
     static bool Decode(const uint8_t* data, size_t size, ReplayFile* out, std::string* error);
 
 private:
+    static constexpr size_t kRecentFrames = 16;
+
+    // Adds a run of the distinct frame `frame`, after the others.
+    void AddRun(size_t frame);
+
+    std::vector<Calls> distinct_;  // every different frame once (nearly: see AddFrame)
+    std::vector<size_t> recent_;   // the most recent different frames, the latest first
     std::vector<Frames> runs_;
     std::vector<Check> checks_;
     uint64_t frameCount_ = 0;
