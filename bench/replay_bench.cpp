@@ -92,9 +92,8 @@ void BM_ReplaySize(benchmark::State& state) {
     }
     SetLogPath("..//no-such-directory//log.txt");
     const auto screen = bench::Backend();
-    auto recorder = std::make_shared<platform::RecordingBackend>(screen, [] {
-        return static_cast<uint32_t>(game.GetScore() * 31 + game.GetHealth());
-    });
+    auto recorder = std::make_shared<platform::RecordingBackend>(
+        screen, [] { return static_cast<uint32_t>(game.GetScore() * 31 + game.GetHealth()); });
     // Key queries and the clock now go through the recorder; the window's
     // present does not, so the frame's end is called here.
     platform::InstallBackend(recorder);
@@ -137,6 +136,7 @@ BENCHMARK(BM_ReplaySize)
     ->Args({1, 0})
     ->Args({10, 0})
     ->Args({1, 50})
-    ->Iterations(1)->Unit(benchmark::kMillisecond);
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

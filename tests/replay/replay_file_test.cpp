@@ -57,8 +57,8 @@ protected:
 
     std::string WriteBytes(const std::vector<uint8_t>& bytes) const {
         const std::string path = dir + "/file.replay";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -114,44 +114,49 @@ TEST_F(ReplayFileTest, RefusesBadFilesWithTheirOwnMessage) {
     };
     const std::vector<Case> cases = {
         {"empty", [] { return std::vector<uint8_t>{}; }, "empty, not a replay"},
-        {"a picture", [] { return std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}; },
-         "not a replay"},
+        {"a picture", [] { return std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}; }, "not a replay"},
         {"half its header", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 10); },
          "truncated (it ends in its header)"},
         {"no body", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 31); }, "truncated"},
         {"cut short", [&] { return std::vector<uint8_t>(good.begin(), good.end() - 1); }, "truncated"},
-        {"sent as text", [&] {
+        {"sent as text",
+         [&] {
              auto b = good;
              b.erase(b.begin() + 15);  // "\r\n" became "\n"
              return b;
          },
          "damaged in its header (sent as text?)"},
-        {"a newer format", [&] {
+        {"a newer format",
+         [&] {
              auto b = good;
              b[19] = 2;
              return b;
          },
          "made by a newer game (replay format 2; this game reads up to 1)"},
-        {"bytes after it", [&] {
+        {"bytes after it",
+         [&] {
              auto b = good;
              b.push_back(0);
              return b;
          },
          "damaged (bytes after its end)"},
-        {"a byte changed", [&] {
+        {"a byte changed",
+         [&] {
              auto b = good;
              b[b.size() / 2] ^= 0x10;
              return b;
          },
          "damaged (its check sum does not match)"},
-        {"an unknown record, summed", [&] {
+        {"an unknown record, summed",
+         [&] {
              auto b = good;
              b[31] = 'X';
              SetCrc(&b);
              return b;
          },
          "damaged (an unknown record at byte 31)"},
-        {"a huge repeat, summed", [&] {
+        {"a huge repeat, summed",
+         [&] {
              auto b = good;
              // After the first frame, a repeat of 2^62 frames.
              std::vector<uint8_t> body = {'F', 0, 'R', 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x40, 'E'};
@@ -162,7 +167,8 @@ TEST_F(ReplayFileTest, RefusesBadFilesWithTheirOwnMessage) {
              return b;
          },
          "damaged (a repeat out of place at byte 42)"},
-        {"no end record, summed", [&] {
+        {"no end record, summed",
+         [&] {
              auto b = good;
              b.pop_back();
              b[23] = static_cast<uint8_t>(b[23] - 1);

@@ -89,9 +89,7 @@ std::unique_ptr<Presenter> RecordingBackend::CreatePresenter(bool windowed, int 
     return std::make_unique<RecordingPresenter>(shared_from_this(), std::move(inner));
 }
 
-void RecordingBackend::ShowMessageBox(const char* caption, const char* text) {
-    inner_->ShowMessageBox(caption, text);
-}
+void RecordingBackend::ShowMessageBox(const char* caption, const char* text) { inner_->ShowMessageBox(caption, text); }
 
 int64_t RecordingBackend::CounterNanoseconds() {
     const int64_t ns = inner_->CounterNanoseconds();

@@ -212,35 +212,6 @@ bool ReplayCall::operator==(const ReplayCall& other) const {
     return true;
 }
 
-int64_t ReplayClocks::CodeCounter(int64_t ns) {
-    // Unsigned arithmetic: any two readings, even a clock that wrapped, code
-    // and decode exactly.
-    const uint64_t step = static_cast<uint64_t>(ns) - counter_;
-    const auto coded = static_cast<int64_t>(step - counterStep_);
-    started_ = true;
-    counter_ = static_cast<uint64_t>(ns);
-    counterStep_ = step;
-    return coded;
-}
-
-int64_t ReplayClocks::DecodeCounter(int64_t coded) {
-    counterStep_ += static_cast<uint64_t>(coded);
-    started_ = true;
-    counter_ += counterStep_;
-    return static_cast<int64_t>(counter_);
-}
-
-int64_t ReplayClocks::CodeMilliseconds(DWORD ms) {
-    const auto change = static_cast<int32_t>(static_cast<uint32_t>(ms) - milliseconds_);
-    milliseconds_ = static_cast<uint32_t>(ms);
-    return change;
-}
-
-DWORD ReplayClocks::DecodeMilliseconds(int64_t coded) {
-    milliseconds_ += static_cast<uint32_t>(coded);
-    return milliseconds_;
-}
-
 void ReplayFile::AddRun(size_t frame) {
     const auto seen = std::find(recent_.begin(), recent_.end(), frame);
     if (seen != recent_.end()) recent_.erase(seen);

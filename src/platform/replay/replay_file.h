@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/api/backend.h"
+#include "platform/replay/replay_clocks.h"
 
 namespace platform {
 
@@ -46,30 +47,6 @@ struct ReplayCall {
     std::vector<NativeEvent> events;
 
     bool operator==(const ReplayCall& other) const;
-};
-
-// The coding of the two clocks, shared by the recorder and the player.
-class ReplayClocks {
-public:
-    // True when a counter reading of ns equals the previous one (kept as
-    // Kind::CounterSame, without a value).
-    bool SameCounter(int64_t ns) const { return started_ && static_cast<uint64_t>(ns) == counter_; }
-    // The value to keep for a counter reading of ns.
-    int64_t CodeCounter(int64_t ns);
-    // The counter reading again (a Kind::CounterSame).
-    int64_t SameCounterReading() const { return static_cast<int64_t>(counter_); }
-    // The counter reading a kept value stands for.
-    int64_t DecodeCounter(int64_t coded);
-    // The value to keep for a Milliseconds reading.
-    int64_t CodeMilliseconds(DWORD ms);
-    // The Milliseconds reading a kept value stands for.
-    DWORD DecodeMilliseconds(int64_t coded);
-
-private:
-    bool started_ = false;
-    uint64_t counter_ = 0;
-    uint64_t counterStep_ = 0;
-    uint32_t milliseconds_ = 0;
 };
 
 class ReplayFile {
