@@ -65,10 +65,12 @@ const ReplayCall* PlaybackBackend::Next(ReplayCall::Kind kind, int virtualKey) {
 void PlaybackBackend::EndFrame() {
     if (state_ != State::Playing) return;
     const std::vector<ReplayFile::Frames>& runs = replay_.FrameRuns();
-    if (run_ >= runs.size() || call_ != replay_.CallsOf(runs[run_]).size() ||
-        (run_ + 1 == runs.size() && frameInRun_ + 1 == runs[run_].count)) {
-        // Answers left in the frame, or a present after the recording's last.
-        Diverge("frame " + std::to_string(framesPlayed_ + 1) + " ended early");
+    if (run_ >= runs.size() || (run_ + 1 == runs.size() && frameInRun_ + 1 == runs[run_].count)) {
+        Diverge("the game presented more frames than were recorded");
+        return;
+    }
+    if (call_ != replay_.CallsOf(runs[run_]).size()) {
+        Diverge("frame " + std::to_string(framesPlayed_ + 1) + " ended before it asked all it did");
         return;
     }
     ++framesPlayed_;
