@@ -95,7 +95,15 @@ TEST(PlaybackBackendTest, AGameThatAsksOtherwiseStopsWhereItDid) {
         uint64_t second;
     };
     const Case cases[] = {
-        {"another key", 130, [](platform::Backend& b) { b.QueryKeyState(VK_RIGHT); }, 2},
+        {"another key", 130,
+         [](platform::Backend& b) {
+             b.PumpEvents(nullptr);
+             b.CounterNanoseconds();
+             b.CounterNanoseconds();
+             b.QueryKeyState(VK_RIGHT);
+             b.QueryKeyState(VK_SPACE);
+         },
+         2},
         {"the clock for a pump", 59, [](platform::Backend& b) { b.CounterNanoseconds(); }, 0},
         {"a frame asking less", 61, [](platform::Backend& b) { b.PumpEvents(nullptr); }, 1},
     };
