@@ -1,0 +1,157 @@
+#include "platform/replay/playback_backend.h"
+
+#include <utility>
+
+namespace platform {
+namespace {
+
+// Ends the player's frame, then presents through the screen's presenter.
+class PlaybackPresenter : public Presenter {
+public:
+    PlaybackPresenter(std::shared_ptr<PlaybackBackend> player, std::unique_ptr<Presenter> inner)
+        : player_(std::move(player)), inner_(std::move(inner)) {}
+
+    void Present(const uint32_t* pixels, int width, int height, int pitchPixels) override {
+        player_->EndFrame();
+        inner_->Present(pixels, width, height, pitchPixels);
+    }
+
+private:
+    std::shared_ptr<PlaybackBackend> player_;
+    std::unique_ptr<Presenter> inner_;
+};
+
+}  // namespace
+
+PlaybackBackend::PlaybackBackend(std::shared_ptr<Backend> screen, ReplayFile replay, StateCheck stateCheck)
+    : screen_(std::move(screen)), replay_(std::move(replay)), stateCheck_(std::move(stateCheck)) {}
+
+void PlaybackBackend::Diverge(const std::string& what) {
+    if (state_ != State::Playing) return;
+    state_ = State::Diverged;
+    divergedSecond_ = framesPlayed_ / ReplayFile::kFramesPerCheck;
+    problem_ = "the replay went apart from this game after " + std::to_string(divergedSecond_) + " s (" + what +
+               "); it was recorded by a game with other rules";
+}
+
+const ReplayCall* PlaybackBackend::Next(ReplayCall::Kind kind, int virtualKey) {
+    if (state_ != State::Playing) return nullptr;
+    const std::vector<ReplayFile::Frames>& runs = replay_.FrameRuns();
+    if (run_ >= runs.size()) {
+        state_ = State::Finished;
+        return nullptr;
+    }
+    const ReplayFile::Calls& calls = replay_.CallsOf(runs[run_]);
+    if (call_ >= calls.size()) {
+        // The last frame (after the last present) ran out: the recording
+        // ended here. Elsewhere the game asks more in a frame than it did.
+        if (run_ + 1 == runs.size() && frameInRun_ + 1 == runs[run_].count) {
+            state_ = State::Finished;
+        } else {
+            Diverge("the game asked more in frame " + std::to_string(framesPlayed_ + 1));
+        }
+        return nullptr;
+    }
+    const ReplayCall& call = calls[call_];
+    const bool sameCounter = kind == ReplayCall::Kind::Counter && call.kind == ReplayCall::Kind::CounterSame;
+    if ((call.kind != kind && !sameCounter) || (kind == ReplayCall::Kind::KeyState && call.virtualKey != virtualKey)) {
+        Diverge("the game asked otherwise in frame " + std::to_string(framesPlayed_ + 1));
+        return nullptr;
+    }
+    ++call_;
+    return &call;
+}
+
+void PlaybackBackend::EndFrame() {
+    if (state_ != State::Playing) return;
+    const std::vector<ReplayFile::Frames>& runs = replay_.FrameRuns();
+    if (run_ >= runs.size() || (run_ + 1 == runs.size() && frameInRun_ + 1 == runs[run_].count)) {
+        Diverge("the game presented more frames than were recorded");
+        return;
+    }
+    if (call_ != replay_.CallsOf(runs[run_]).size()) {
+        Diverge("frame " + std::to_string(framesPlayed_ + 1) + " ended before it asked all it did");
+        return;
+    }
+    ++framesPlayed_;
+    call_ = 0;
+    if (++frameInRun_ == runs[run_].count) {
+        ++run_;
+        frameInRun_ = 0;
+    }
+    const std::vector<ReplayFile::Check>& checks = replay_.Checks();
+    while (nextCheck_ < checks.size() && checks[nextCheck_].frame < framesPlayed_) ++nextCheck_;
+    if (stateCheck_ && nextCheck_ < checks.size() && checks[nextCheck_].frame == framesPlayed_) {
+        if (stateCheck_() != checks[nextCheck_].hash) Diverge("the game's state differs");
+        ++nextCheck_;
+    }
+}
+
+bool PlaybackBackend::OpenWindow(const char* title, int width, int height, bool visible) {
+    return screen_->OpenWindow(title, width, height, visible);
+}
+
+void PlaybackBackend::CloseWindow() { screen_->CloseWindow(); }
+
+bool PlaybackBackend::IsWindowOpen() const { return screen_->IsWindowOpen(); }
+
+void PlaybackBackend::Events(ReplayCall::Kind kind, std::vector<NativeEvent>* events) {
+    // The screen's own events are pumped all the same, so that a real window
+    // stays answered; of them only a close reaches the game (it ends watching).
+    std::vector<NativeEvent> screenEvents;
+    screen_->PumpEvents(&screenEvents);
+    bool closed = false;
+    for (const NativeEvent& e : screenEvents) closed = closed || e.type == NativeEvent::Type::Close;
+    if (const ReplayCall* call = Next(kind)) {
+        if (events != nullptr) events->insert(events->end(), call->events.begin(), call->events.end());
+    }
+    if (state_ != State::Playing && !closeSent_) {
+        // The recording is over, or cannot go on: the game closes its window.
+        closeSent_ = true;
+        closed = true;
+    }
+    if (closed && events != nullptr) events->push_back(NativeEvent::CloseRequest());
+}
+
+void PlaybackBackend::PumpEvents(std::vector<NativeEvent>* events) { Events(ReplayCall::Kind::Pump, events); }
+
+void PlaybackBackend::WaitEvents(std::vector<NativeEvent>* events) { Events(ReplayCall::Kind::Wait, events); }
+
+void PlaybackBackend::SetPaused(bool paused) { screen_->SetPaused(paused); }
+
+SHORT PlaybackBackend::QueryKeyState(int virtualKey) {
+    const ReplayCall* call = Next(ReplayCall::Kind::KeyState, virtualKey);
+    return call != nullptr ? static_cast<SHORT>(call->value) : 0;
+}
+
+void PlaybackBackend::Rumble() { screen_->Rumble(); }
+
+void PlaybackBackend::SetCursorVisible(bool visible) { screen_->SetCursorVisible(visible); }
+
+std::unique_ptr<Presenter> PlaybackBackend::CreatePresenter(bool windowed, int width, int height) {
+    std::unique_ptr<Presenter> inner = screen_->CreatePresenter(windowed, width, height);
+    if (!inner) return nullptr;
+    return std::make_unique<PlaybackPresenter>(shared_from_this(), std::move(inner));
+}
+
+void PlaybackBackend::ShowMessageBox(const char* caption, const char* text) { screen_->ShowMessageBox(caption, text); }
+
+int64_t PlaybackBackend::CounterNanoseconds() {
+    // Once stopped the clock stands where the recording left it.
+    if (const ReplayCall* call = Next(ReplayCall::Kind::Counter)) {
+        lastCounter_ = call->kind == ReplayCall::Kind::CounterSame ? clocks_.SameCounterReading()
+                                                                   : clocks_.DecodeCounter(call->value);
+    }
+    return lastCounter_;
+}
+
+DWORD PlaybackBackend::Milliseconds() {
+    if (const ReplayCall* call = Next(ReplayCall::Kind::Milliseconds)) {
+        lastMilliseconds_ = clocks_.DecodeMilliseconds(call->value);
+    }
+    return lastMilliseconds_;
+}
+
+SoundOutput* PlaybackBackend::Sounds() { return screen_->Sounds(); }
+
+}  // namespace platform

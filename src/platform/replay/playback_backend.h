@@ -1,0 +1,94 @@
+// A Backend that answers the game from a replay: the native events, the key
+// states and both clocks come from the file, call by call in the order they
+// were recorded, while the window, presenting, message boxes, sound and
+// rumble go to a real (or headless) backend inside. The game's state is
+// checked against the file's checks as frames are presented; when it
+// differs, or the game asks other than the recording did, playback stops
+// and tells the second where it went apart. A stopped or finished replay
+// closes the window (the game sees its window closed), and a close from
+// the window inside ends it too. The viewer's own keys are not taken here.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/api/backend.h"
+#include "platform/replay/replay_file.h"
+
+namespace platform {
+
+class PlaybackBackend : public Backend, public std::enable_shared_from_this<PlaybackBackend> {
+public:
+    // A hash of the game's state now, computed as the recorder's was.
+    using StateCheck = std::function<uint32_t()>;
+
+    enum class State {
+        Playing,   // answers still come from the file
+        Finished,  // the recording ran out: it ended there
+        Diverged,  // the game went apart from the recording
+    };
+
+    // Plays replay to the game, presenting through screen; stateCheck (may
+    // be empty: the file's checks are not compared) is asked where the
+    // recorder asked its own.
+    PlaybackBackend(std::shared_ptr<Backend> screen, ReplayFile replay, StateCheck stateCheck);
+
+    // Where playback stands.
+    State PlaybackState() const { return state_; }
+    // After Diverged: what went apart and the second (of frames presented)
+    // where it did, as a line for the player.
+    const std::string& Problem() const { return problem_; }
+    // After Diverged: the second of play (frames / kFramesPerCheck) where it went apart.
+    uint64_t DivergedSecond() const { return divergedSecond_; }
+    // Frames presented so far.
+    uint64_t FramesPlayed() const { return framesPlayed_; }
+
+    // Ends the frame under way (the presenter calls this before each present).
+    void EndFrame();
+
+    // Backend.
+    bool OpenWindow(const char* title, int width, int height, bool visible) override;
+    void CloseWindow() override;
+    bool IsWindowOpen() const override;
+    void PumpEvents(std::vector<NativeEvent>* events) override;
+    void WaitEvents(std::vector<NativeEvent>* events) override;
+    void SetPaused(bool paused) override;
+    SHORT QueryKeyState(int virtualKey) override;
+    void Rumble() override;
+    void SetCursorVisible(bool visible) override;
+    std::unique_ptr<Presenter> CreatePresenter(bool windowed, int width, int height) override;
+    void ShowMessageBox(const char* caption, const char* text) override;
+    int64_t CounterNanoseconds() override;
+    DWORD Milliseconds() override;
+    SoundOutput* Sounds() override;
+
+private:
+    // The next recorded call if it is of kind (and, for key states, of the
+    // key); null, and playback stopped, otherwise.
+    const ReplayCall* Next(ReplayCall::Kind kind, int virtualKey = 0);
+    void Diverge(const std::string& what);
+    void Events(ReplayCall::Kind kind, std::vector<NativeEvent>* events);
+
+    std::shared_ptr<Backend> screen_;
+    ReplayFile replay_;
+    StateCheck stateCheck_;
+    ReplayClocks clocks_;
+    State state_ = State::Playing;
+    std::string problem_;
+    uint64_t divergedSecond_ = 0;
+    bool closeSent_ = false;
+    // Where the next answer lies: the run of frames, the frame within it
+    // and the call within that frame.
+    size_t run_ = 0;
+    uint64_t frameInRun_ = 0;
+    size_t call_ = 0;
+    size_t nextCheck_ = 0;
+    uint64_t framesPlayed_ = 0;
+    int64_t lastCounter_ = 0;
+    DWORD lastMilliseconds_ = 0;
+};
+
+}  // namespace platform

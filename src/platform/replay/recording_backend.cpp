@@ -1,0 +1,118 @@
+#include "platform/replay/recording_backend.h"
+
+#include <utility>
+
+namespace platform {
+namespace {
+
+// Ends the recorder's frame, then presents through the inner presenter.
+class RecordingPresenter : public Presenter {
+public:
+    RecordingPresenter(std::shared_ptr<RecordingBackend> recorder, std::unique_ptr<Presenter> inner)
+        : recorder_(std::move(recorder)), inner_(std::move(inner)) {}
+
+    void Present(const uint32_t* pixels, int width, int height, int pitchPixels) override {
+        // Before presenting: what the inner present does (a test's frame
+        // hook, a real backend's pacing) belongs to the next frame.
+        recorder_->EndFrame();
+        inner_->Present(pixels, width, height, pitchPixels);
+    }
+
+private:
+    std::shared_ptr<RecordingBackend> recorder_;
+    std::unique_ptr<Presenter> inner_;
+};
+
+}  // namespace
+
+RecordingBackend::RecordingBackend(std::shared_ptr<Backend> inner, StateCheck stateCheck)
+    : inner_(std::move(inner)), stateCheck_(std::move(stateCheck)) {}
+
+ReplayFile RecordingBackend::Recording() const {
+    ReplayFile copy = replay_;
+    copy.AddFrame(frame_);
+    return copy;
+}
+
+void RecordingBackend::EndFrame() {
+    replay_.AddFrame(std::move(frame_));
+    frame_.clear();
+    if (stateCheck_ && replay_.FrameCount() % ReplayFile::kFramesPerCheck == 0) replay_.AddCheck(stateCheck_());
+}
+
+bool RecordingBackend::OpenWindow(const char* title, int width, int height, bool visible) {
+    return inner_->OpenWindow(title, width, height, visible);
+}
+
+void RecordingBackend::CloseWindow() { inner_->CloseWindow(); }
+
+bool RecordingBackend::IsWindowOpen() const { return inner_->IsWindowOpen(); }
+
+void RecordingBackend::RecordEvents(ReplayCall::Kind kind, std::vector<NativeEvent>* events, size_t before) {
+    ReplayCall call;
+    call.kind = kind;
+    if (events != nullptr) call.events.assign(events->begin() + static_cast<std::ptrdiff_t>(before), events->end());
+    frame_.push_back(std::move(call));
+}
+
+void RecordingBackend::PumpEvents(std::vector<NativeEvent>* events) {
+    const size_t before = events != nullptr ? events->size() : 0;
+    inner_->PumpEvents(events);
+    RecordEvents(ReplayCall::Kind::Pump, events, before);
+}
+
+void RecordingBackend::WaitEvents(std::vector<NativeEvent>* events) {
+    const size_t before = events != nullptr ? events->size() : 0;
+    inner_->WaitEvents(events);
+    RecordEvents(ReplayCall::Kind::Wait, events, before);
+}
+
+void RecordingBackend::SetPaused(bool paused) { inner_->SetPaused(paused); }
+
+SHORT RecordingBackend::QueryKeyState(int virtualKey) {
+    const SHORT state = inner_->QueryKeyState(virtualKey);
+    ReplayCall call;
+    call.kind = ReplayCall::Kind::KeyState;
+    call.virtualKey = virtualKey;
+    call.value = state;
+    frame_.push_back(std::move(call));
+    return state;
+}
+
+void RecordingBackend::Rumble() { inner_->Rumble(); }
+
+void RecordingBackend::SetCursorVisible(bool visible) { inner_->SetCursorVisible(visible); }
+
+std::unique_ptr<Presenter> RecordingBackend::CreatePresenter(bool windowed, int width, int height) {
+    std::unique_ptr<Presenter> inner = inner_->CreatePresenter(windowed, width, height);
+    if (!inner) return nullptr;
+    return std::make_unique<RecordingPresenter>(shared_from_this(), std::move(inner));
+}
+
+void RecordingBackend::ShowMessageBox(const char* caption, const char* text) { inner_->ShowMessageBox(caption, text); }
+
+int64_t RecordingBackend::CounterNanoseconds() {
+    const int64_t ns = inner_->CounterNanoseconds();
+    ReplayCall call;
+    if (clocks_.SameCounter(ns)) {
+        call.kind = ReplayCall::Kind::CounterSame;
+    } else {
+        call.kind = ReplayCall::Kind::Counter;
+        call.value = clocks_.CodeCounter(ns);
+    }
+    frame_.push_back(std::move(call));
+    return ns;
+}
+
+DWORD RecordingBackend::Milliseconds() {
+    const DWORD ms = inner_->Milliseconds();
+    ReplayCall call;
+    call.kind = ReplayCall::Kind::Milliseconds;
+    call.value = clocks_.CodeMilliseconds(ms);
+    frame_.push_back(std::move(call));
+    return ms;
+}
+
+SoundOutput* RecordingBackend::Sounds() { return inner_->Sounds(); }
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+// A Backend around another that records what the game asks of it: the
+// native events pumped (and waited for while paused), the key states
+// queried and both clocks, frame by frame (a frame ends at each present),
+// with a check of the game's state every ReplayFile::kFramesPerCheck
+// frames. Everything else (the window, presenting, message boxes, sound,
+// rumble, the pause sign) goes to the backend inside unchanged, and every
+// answer reaches the game as that backend gave it: recording changes
+// nothing the game sees.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/api/backend.h"
+#include "platform/replay/replay_file.h"
+
+namespace platform {
+
+class RecordingBackend : public Backend, public std::enable_shared_from_this<RecordingBackend> {
+public:
+    // A hash of the game's state now, from whoever knows the game.
+    using StateCheck = std::function<uint32_t()>;
+
+    // Records around inner; stateCheck (may be empty: no checks) is asked
+    // after every kFramesPerCheck-th frame.
+    RecordingBackend(std::shared_ptr<Backend> inner, StateCheck stateCheck);
+
+    // The recording so far, the calls of the frame under way as its last frame.
+    ReplayFile Recording() const;
+    // Frames ended so far (presents).
+    uint64_t FramesRecorded() const { return replay_.FrameCount(); }
+
+    // Ends the frame under way (the presenter calls this before each present).
+    void EndFrame();
+
+    // Backend.
+    bool OpenWindow(const char* title, int width, int height, bool visible) override;
+    void CloseWindow() override;
+    bool IsWindowOpen() const override;
+    void PumpEvents(std::vector<NativeEvent>* events) override;
+    void WaitEvents(std::vector<NativeEvent>* events) override;
+    void SetPaused(bool paused) override;
+    SHORT QueryKeyState(int virtualKey) override;
+    void Rumble() override;
+    void SetCursorVisible(bool visible) override;
+    std::unique_ptr<Presenter> CreatePresenter(bool windowed, int width, int height) override;
+    void ShowMessageBox(const char* caption, const char* text) override;
+    int64_t CounterNanoseconds() override;
+    DWORD Milliseconds() override;
+    SoundOutput* Sounds() override;
+
+private:
+    void RecordEvents(ReplayCall::Kind kind, std::vector<NativeEvent>* events, size_t before);
+
+    std::shared_ptr<Backend> inner_;
+    StateCheck stateCheck_;
+    ReplayClocks clocks_;
+    std::vector<ReplayCall> frame_;
+    ReplayFile replay_;
+};
+
+}  // namespace platform

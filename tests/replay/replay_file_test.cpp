@@ -1,0 +1,194 @@
+// The replay file: a recording read back as it was written, and every kind
+// of bad file refused with its own message, never a crash.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/replay/replay_file.h"
+#include "temp_directory.h"
+
+namespace {
+
+using platform::NativeEvent;
+using platform::ReplayCall;
+using platform::ReplayFile;
+
+ReplayCall Call(ReplayCall::Kind kind, int64_t value, int vk = 0) {
+    ReplayCall call;
+    call.kind = kind;
+    call.value = value;
+    call.virtualKey = vk;
+    return call;
+}
+
+// Three seconds of frames: a start-up frame, steady frames (repeats) with a
+// key held from frame 100, a pump with events, and a check every second.
+ReplayFile SmallReplay() {
+    ReplayFile replay;
+    platform::ReplayClocks clocks;
+    for (int frame = 0; frame < 180; ++frame) {
+        std::vector<ReplayCall> calls;
+        calls.push_back(Call(ReplayCall::Kind::Counter, clocks.CodeCounter(int64_t{16666667} * frame + 5)));
+        ReplayCall pump = Call(ReplayCall::Kind::Pump, 0);
+        if (frame == 3) pump.events = {NativeEvent::KeyDown(VK_SPACE), NativeEvent::KeyDown('P', true)};
+        if (frame == 150) pump.events = {NativeEvent::PlayerAway(), NativeEvent::CloseRequest()};
+        calls.push_back(pump);
+        calls.push_back(Call(ReplayCall::Kind::KeyState, frame >= 100 ? -32768 : 0, VK_LEFT));
+        if (frame == 0) calls.push_back(Call(ReplayCall::Kind::Milliseconds, clocks.CodeMilliseconds(4242)));
+        replay.AddFrame(std::move(calls));
+        if ((frame + 1) % ReplayFile::kFramesPerCheck == 0) replay.AddCheck(0xC0FFEE00u + frame);
+    }
+    replay.AddFrame({});
+    return replay;
+}
+
+class ReplayFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = tempdir::Make("vantora3-replay");
+        ASSERT_NE(dir, "");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+
+    std::string WriteBytes(const std::vector<uint8_t>& bytes) const {
+        const std::string path = dir + "/file.replay";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    std::string dir;
+};
+
+void SetCrc(std::vector<uint8_t>* bytes) {
+    // The body's CRC-32, at offset 27, for a damage the sum does not catch.
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 31; i < bytes->size(); ++i) {
+        crc ^= (*bytes)[i];
+        for (int k = 0; k < 8; ++k) crc = (crc & 1u) != 0 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int i = 0; i < 4; ++i) (*bytes)[27 + i] = static_cast<uint8_t>(crc >> (8 * i));
+}
+
+TEST_F(ReplayFileTest, ReadsBackWhatWasWritten) {
+    const ReplayFile written = SmallReplay();
+    std::string error;
+    const std::string path = dir + "/game.replay";
+    ASSERT_TRUE(platform::WriteReplayFile(path, written, &error)) << error;
+    ReplayFile read;
+    ASSERT_TRUE(platform::ReadReplayFile(path, &read, &error)) << error;
+
+    ASSERT_EQ(read.FrameCount(), written.FrameCount());
+    ASSERT_EQ(read.FrameRuns().size(), written.FrameRuns().size());
+    for (size_t i = 0; i < read.FrameRuns().size(); ++i) {
+        EXPECT_EQ(read.FrameRuns()[i].count, written.FrameRuns()[i].count) << "run " << i;
+        EXPECT_TRUE(read.CallsOf(read.FrameRuns()[i]) == written.CallsOf(written.FrameRuns()[i])) << "run " << i;
+    }
+    ASSERT_EQ(read.Checks().size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(read.Checks()[i].frame, written.Checks()[i].frame);
+        EXPECT_EQ(read.Checks()[i].hash, written.Checks()[i].hash);
+    }
+    // The steady frames cost a repeat, not a frame each.
+    EXPECT_LT(std::filesystem::file_size(path), 200u);
+
+    // The clocks decode to the readings coded.
+    platform::ReplayClocks decode;
+    EXPECT_EQ(decode.DecodeCounter(read.CallsOf(read.FrameRuns()[0])[0].value), 5);
+    EXPECT_EQ(decode.DecodeMilliseconds(read.CallsOf(read.FrameRuns()[0])[3].value), 4242u);
+    EXPECT_EQ(decode.DecodeCounter(read.CallsOf(read.FrameRuns()[1])[0].value), 16666672);
+}
+
+TEST_F(ReplayFileTest, RefusesBadFilesWithTheirOwnMessage) {
+    const std::vector<uint8_t> good = SmallReplay().Encode();
+    struct Case {
+        const char* name;
+        std::function<std::vector<uint8_t>()> bytes;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"empty", [] { return std::vector<uint8_t>{}; }, "empty, not a replay"},
+        {"a picture", [] { return std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}; }, "not a replay"},
+        {"half its header", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 10); },
+         "truncated (it ends in its header)"},
+        {"no body", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 31); }, "truncated"},
+        {"cut short", [&] { return std::vector<uint8_t>(good.begin(), good.end() - 1); }, "truncated"},
+        {"sent as text",
+         [&] {
+             auto b = good;
+             b.erase(b.begin() + 15);  // "\r\n" became "\n"
+             return b;
+         },
+         "damaged in its header (sent as text?)"},
+        {"a newer format",
+         [&] {
+             auto b = good;
+             b[19] = 2;
+             return b;
+         },
+         "made by a newer game (replay format 2; this game reads up to 1)"},
+        {"bytes after it",
+         [&] {
+             auto b = good;
+             b.push_back(0);
+             return b;
+         },
+         "damaged (bytes after its end)"},
+        {"a byte changed",
+         [&] {
+             auto b = good;
+             b[b.size() / 2] ^= 0x10;
+             return b;
+         },
+         "damaged (its check sum does not match)"},
+        {"an unknown record, summed",
+         [&] {
+             auto b = good;
+             b[31] = 'X';
+             SetCrc(&b);
+             return b;
+         },
+         "damaged (an unknown record at byte 31)"},
+        {"a huge repeat, summed",
+         [&] {
+             auto b = good;
+             // After the first frame, a repeat of 2^62 frames.
+             std::vector<uint8_t> body = {'F', 0, 'R', 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x40, 'E'};
+             b.resize(31);
+             b.insert(b.end(), body.begin(), body.end());
+             b[23] = static_cast<uint8_t>(body.size());
+             SetCrc(&b);
+             return b;
+         },
+         "damaged (a repeat out of place at byte 42)"},
+        {"no end record, summed",
+         [&] {
+             auto b = good;
+             b.pop_back();
+             b[23] = static_cast<uint8_t>(b[23] - 1);
+             SetCrc(&b);
+             return b;
+         },
+         "damaged (ends in the middle of a record at "},
+    };
+    for (const Case& c : cases) {
+        const std::string path = WriteBytes(c.bytes());
+        ReplayFile read;
+        std::string error;
+        EXPECT_FALSE(platform::ReadReplayFile(path, &read, &error)) << c.name;
+        EXPECT_EQ(error.rfind(path + ": " + c.message, 0), 0u) << c.name << ": " << error;
+    }
+    std::string error;
+    ReplayFile read;
+    EXPECT_FALSE(platform::ReadReplayFile(dir + "/none.replay", &read, &error));
+    EXPECT_EQ(error, dir + "/none.replay: cannot be opened");
+}
+
+}  // namespace
