@@ -53,37 +53,45 @@ async function reading(browser, base, view, rate, seconds) {
     } finally {
         await session.send("Emulation.setCPUThrottlingRate", {rate: 1}).catch(() => {});
         await session.detach().catch(() => {});
-        await page.close();
+        await page.close().catch(() => {});
     }
 }
 
-// A reading as above, tried once more where the browser refused the page
+// What fn gives, tried up to three times where the browser refuses a page
 // (Chromium now and then refuses a new page's target while a closed one
-// winds down).
-async function retried(browser, base, view, rate, seconds) {
-    try {
-        return await reading(browser, base, view, rate, seconds);
-    } catch (e) {
-        console.log(`(a reading failed and is taken again: ${String(e.message || e).split("\n")[0]})`);
-        await sleep(1000);
-        return reading(browser, base, view, rate, seconds);
+// winds down: "Session with given id not found").
+async function tried(fn) {
+    for (let attempt = 1; ; ++attempt) {
+        try {
+            return await fn();
+        } catch (e) {
+            if (attempt >= 3) throw e;
+            console.log(`(a reading failed and is taken again: ${String(e.message || e).split("\n")[0]})`);
+            await sleep(1000);
+        }
     }
 }
 
-// The time from navigation to the first frame shown, the middle one of three.
-async function startTime(browser, base) {
-    const times = [];
-    for (let i = 0; i < 3; ++i) {
-        const page = await browser.newPage();
+// The time from navigation to the first frame shown, in a fresh page.
+async function oneStart(browser, base) {
+    const page = await browser.newPage();
+    try {
         await page.setViewport({width: 1024, height: 768});
         await page.goto(base + "/");
         await page.waitForFunction(() => window.Module && Module.v3Link.presentCount > 0, {
             polling: "raf",
             timeout: 20000,
         });
-        times.push(await page.evaluate(() => performance.now()));
-        await page.close();
+        return await page.evaluate(() => performance.now());
+    } finally {
+        await page.close().catch(() => {});
     }
+}
+
+// The time from navigation to the first frame shown, the middle one of three.
+async function startTime(browser, base) {
+    const times = [];
+    for (let i = 0; i < 3; ++i) times.push(await tried(() => oneStart(browser, base)));
     return times.sort((a, b) => a - b)[1];
 }
 
@@ -114,7 +122,7 @@ export async function measure(browser, base) {
             const results = sites.map(() => ({}));
             for (const rate of rates)
                 for (const [i, s] of sites.entries())
-                    results[i][rate] = await retried(browser, s.base, view, rate, seconds);
+                    results[i][rate] = await tried(() => reading(browser, s.base, view, rate, seconds));
             for (const [i, s] of sites.entries()) {
                 const r = results[i];
                 rows.push([
