@@ -40,7 +40,12 @@ void SdlSound::Open(const std::string& folder) {
         StartMusic(0.0);
         open_ = true;
     }
-    reopener_ = std::thread([this] { Reopen(); });
+    reopener_ = std::thread([this] {
+        Reopen();
+        // SDL keeps an error buffer for every thread that meets an error and
+        // frees it only for its own threads: this one gives it back itself.
+        SDL_TLSCleanup();
+    });
 }
 
 bool SdlSound::OpenMixer(bool report, std::string* why) {
