@@ -49,15 +49,16 @@ std::vector<uint8_t> WithHeader(const uint8_t* body, size_t size) {
     return file;
 }
 
-// The input codes to what decodes to the input; as a coding of a length
-// its first two bytes give, it decodes to that length or fails, empty.
+// The input codes to what decodes to the input; the rest, as a coding of
+// a length its first two bytes give, decodes to that length or fails, empty.
 void CheckCoder(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> coded = RangeCoder::Encode(data, size);
     std::vector<uint8_t> decoded;
     FUZZ_CHECK(RangeCoder::Decode(coded.data(), coded.size(), size, &decoded));
     FUZZ_CHECK(decoded == std::vector<uint8_t>(data, data + size));
     if (size < 2) return;
-    const size_t claim = data[0] | static_cast<size_t>(data[1]) << 8;
+    // Up to 4095 bytes, so that each input stays quick.
+    const size_t claim = data[0] | static_cast<size_t>(data[1] & 0x0Fu) << 8;
     if (RangeCoder::Decode(data + 2, size - 2, claim, &decoded)) {
         FUZZ_CHECK(decoded.size() == claim);
     } else {

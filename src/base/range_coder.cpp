@@ -1,5 +1,6 @@
 #include "base/range_coder.h"
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -20,14 +21,22 @@ constexpr size_t kFlushBytes = 5;
 // Every bit's chance in every context, all even at first.
 class Model {
 public:
-    Model() : chances_(new uint16_t[kContexts * 256]) {
-        for (size_t i = 0; i < kContexts * 256; ++i) chances_[i] = kChanceOne / 2;
+    Model() : chances_(new uint16_t[kSize]) {
+        // Copied from one even model made once: a loop here would run for
+        // every file read (and, in the fuzzer, be traced at every step).
+        static const uint16_t* even = [] {
+            auto* chances = new uint16_t[kSize];
+            for (size_t i = 0; i < kSize; ++i) chances[i] = kChanceOne / 2;
+            return chances;
+        }();
+        std::memcpy(chances_.get(), even, kSize * sizeof(uint16_t));
     }
 
     // The bit tree of the byte after `before` (node 1 its root).
     uint16_t* Tree(uint8_t before) { return chances_.get() + static_cast<size_t>(before) * 256; }
 
 private:
+    static constexpr size_t kSize = kContexts * 256;
     std::unique_ptr<uint16_t[]> chances_;
 };
 
