@@ -24,7 +24,7 @@ private:
 }  // namespace
 
 PlaybackBackend::PlaybackBackend(std::shared_ptr<Backend> screen, ReplayFile replay, StateCheck stateCheck)
-    : screen_(std::move(screen)), replay_(std::move(replay)), stateCheck_(std::move(stateCheck)) {}
+    : ForwardingBackend(std::move(screen)), replay_(std::move(replay)), stateCheck_(std::move(stateCheck)) {}
 
 void PlaybackBackend::Diverge(const std::string& what) {
     if (state_ != State::Playing) return;
@@ -87,19 +87,11 @@ void PlaybackBackend::EndFrame() {
     }
 }
 
-bool PlaybackBackend::OpenWindow(const char* title, int width, int height, bool visible) {
-    return screen_->OpenWindow(title, width, height, visible);
-}
-
-void PlaybackBackend::CloseWindow() { screen_->CloseWindow(); }
-
-bool PlaybackBackend::IsWindowOpen() const { return screen_->IsWindowOpen(); }
-
 void PlaybackBackend::Events(ReplayCall::Kind kind, std::vector<NativeEvent>* events) {
     // The screen's own events are pumped all the same, so that a real window
     // stays answered; of them only a close reaches the game (it ends watching).
     std::vector<NativeEvent> screenEvents;
-    screen_->PumpEvents(&screenEvents);
+    Inner().PumpEvents(&screenEvents);
     bool closed = false;
     for (const NativeEvent& e : screenEvents) closed = closed || e.type == NativeEvent::Type::Close;
     if (const ReplayCall* call = Next(kind)) {
@@ -117,24 +109,16 @@ void PlaybackBackend::PumpEvents(std::vector<NativeEvent>* events) { Events(Repl
 
 void PlaybackBackend::WaitEvents(std::vector<NativeEvent>* events) { Events(ReplayCall::Kind::Wait, events); }
 
-void PlaybackBackend::SetPaused(bool paused) { screen_->SetPaused(paused); }
-
 SHORT PlaybackBackend::QueryKeyState(int virtualKey) {
     const ReplayCall* call = Next(ReplayCall::Kind::KeyState, virtualKey);
     return call != nullptr ? static_cast<SHORT>(call->value) : 0;
 }
 
-void PlaybackBackend::Rumble() { screen_->Rumble(); }
-
-void PlaybackBackend::SetCursorVisible(bool visible) { screen_->SetCursorVisible(visible); }
-
 std::unique_ptr<Presenter> PlaybackBackend::CreatePresenter(bool windowed, int width, int height) {
-    std::unique_ptr<Presenter> inner = screen_->CreatePresenter(windowed, width, height);
+    std::unique_ptr<Presenter> inner = Inner().CreatePresenter(windowed, width, height);
     if (!inner) return nullptr;
     return std::make_unique<PlaybackPresenter>(shared_from_this(), std::move(inner));
 }
-
-void PlaybackBackend::ShowMessageBox(const char* caption, const char* text) { screen_->ShowMessageBox(caption, text); }
 
 int64_t PlaybackBackend::CounterNanoseconds() {
     // Once stopped the clock stands where the recording left it.
@@ -151,7 +135,5 @@ DWORD PlaybackBackend::Milliseconds() {
     }
     return lastMilliseconds_;
 }
-
-SoundOutput* PlaybackBackend::Sounds() { return screen_->Sounds(); }
 
 }  // namespace platform

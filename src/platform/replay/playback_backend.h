@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/api/backend.h"
+#include "platform/replay/forwarding_backend.h"
 #include "platform/replay/replay_file.h"
 
 namespace platform {
 
-class PlaybackBackend : public Backend, public std::enable_shared_from_this<PlaybackBackend> {
+class PlaybackBackend : public ForwardingBackend, public std::enable_shared_from_this<PlaybackBackend> {
 public:
     // A hash of the game's state now, computed as the recorder's was.
     using StateCheck = std::function<uint32_t()>;
@@ -49,21 +49,13 @@ public:
     // Ends the frame under way (the presenter calls this before each present).
     void EndFrame();
 
-    // Backend.
-    bool OpenWindow(const char* title, int width, int height, bool visible) override;
-    void CloseWindow() override;
-    bool IsWindowOpen() const override;
+    // Backend: the answers from the file; the others go to the screen.
     void PumpEvents(std::vector<NativeEvent>* events) override;
     void WaitEvents(std::vector<NativeEvent>* events) override;
-    void SetPaused(bool paused) override;
     SHORT QueryKeyState(int virtualKey) override;
-    void Rumble() override;
-    void SetCursorVisible(bool visible) override;
     std::unique_ptr<Presenter> CreatePresenter(bool windowed, int width, int height) override;
-    void ShowMessageBox(const char* caption, const char* text) override;
     int64_t CounterNanoseconds() override;
     DWORD Milliseconds() override;
-    SoundOutput* Sounds() override;
 
 private:
     // The next recorded call if it is of kind (and, for key states, of the
@@ -72,7 +64,6 @@ private:
     void Diverge(const std::string& what);
     void Events(ReplayCall::Kind kind, std::vector<NativeEvent>* events);
 
-    std::shared_ptr<Backend> screen_;
     ReplayFile replay_;
     StateCheck stateCheck_;
     ReplayClocks clocks_;

@@ -26,7 +26,7 @@ private:
 }  // namespace
 
 RecordingBackend::RecordingBackend(std::shared_ptr<Backend> inner, StateCheck stateCheck)
-    : inner_(std::move(inner)), stateCheck_(std::move(stateCheck)) {}
+    : ForwardingBackend(std::move(inner)), stateCheck_(std::move(stateCheck)) {}
 
 ReplayFile RecordingBackend::Recording() const {
     ReplayFile copy = replay_;
@@ -40,14 +40,6 @@ void RecordingBackend::EndFrame() {
     if (stateCheck_ && replay_.FrameCount() % ReplayFile::kFramesPerCheck == 0) replay_.AddCheck(stateCheck_());
 }
 
-bool RecordingBackend::OpenWindow(const char* title, int width, int height, bool visible) {
-    return inner_->OpenWindow(title, width, height, visible);
-}
-
-void RecordingBackend::CloseWindow() { inner_->CloseWindow(); }
-
-bool RecordingBackend::IsWindowOpen() const { return inner_->IsWindowOpen(); }
-
 void RecordingBackend::RecordEvents(ReplayCall::Kind kind, std::vector<NativeEvent>* events, size_t before) {
     ReplayCall call;
     call.kind = kind;
@@ -57,20 +49,18 @@ void RecordingBackend::RecordEvents(ReplayCall::Kind kind, std::vector<NativeEve
 
 void RecordingBackend::PumpEvents(std::vector<NativeEvent>* events) {
     const size_t before = events != nullptr ? events->size() : 0;
-    inner_->PumpEvents(events);
+    Inner().PumpEvents(events);
     RecordEvents(ReplayCall::Kind::Pump, events, before);
 }
 
 void RecordingBackend::WaitEvents(std::vector<NativeEvent>* events) {
     const size_t before = events != nullptr ? events->size() : 0;
-    inner_->WaitEvents(events);
+    Inner().WaitEvents(events);
     RecordEvents(ReplayCall::Kind::Wait, events, before);
 }
 
-void RecordingBackend::SetPaused(bool paused) { inner_->SetPaused(paused); }
-
 SHORT RecordingBackend::QueryKeyState(int virtualKey) {
-    const SHORT state = inner_->QueryKeyState(virtualKey);
+    const SHORT state = Inner().QueryKeyState(virtualKey);
     ReplayCall call;
     call.kind = ReplayCall::Kind::KeyState;
     call.virtualKey = virtualKey;
@@ -79,20 +69,14 @@ SHORT RecordingBackend::QueryKeyState(int virtualKey) {
     return state;
 }
 
-void RecordingBackend::Rumble() { inner_->Rumble(); }
-
-void RecordingBackend::SetCursorVisible(bool visible) { inner_->SetCursorVisible(visible); }
-
 std::unique_ptr<Presenter> RecordingBackend::CreatePresenter(bool windowed, int width, int height) {
-    std::unique_ptr<Presenter> inner = inner_->CreatePresenter(windowed, width, height);
+    std::unique_ptr<Presenter> inner = Inner().CreatePresenter(windowed, width, height);
     if (!inner) return nullptr;
     return std::make_unique<RecordingPresenter>(shared_from_this(), std::move(inner));
 }
 
-void RecordingBackend::ShowMessageBox(const char* caption, const char* text) { inner_->ShowMessageBox(caption, text); }
-
 int64_t RecordingBackend::CounterNanoseconds() {
-    const int64_t ns = inner_->CounterNanoseconds();
+    const int64_t ns = Inner().CounterNanoseconds();
     ReplayCall call;
     if (clocks_.SameCounter(ns)) {
         call.kind = ReplayCall::Kind::CounterSame;
@@ -105,14 +89,12 @@ int64_t RecordingBackend::CounterNanoseconds() {
 }
 
 DWORD RecordingBackend::Milliseconds() {
-    const DWORD ms = inner_->Milliseconds();
+    const DWORD ms = Inner().Milliseconds();
     ReplayCall call;
     call.kind = ReplayCall::Kind::Milliseconds;
     call.value = clocks_.CodeMilliseconds(ms);
     frame_.push_back(std::move(call));
     return ms;
 }
-
-SoundOutput* RecordingBackend::Sounds() { return inner_->Sounds(); }
 
 }  // namespace platform

@@ -1,0 +1,66 @@
+// Both replay decorators hand the calls they do not change to the backend
+// inside: the window, the pause sign, rumble, the power request, the cursor,
+// message boxes and the sound reach the real backend while recording and
+// while watching alike.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "platform/headless/headless_backend.h"
+#include "platform/replay/playback_backend.h"
+#include "platform/replay/recording_backend.h"
+
+namespace {
+
+using Decorate = std::function<std::shared_ptr<platform::Backend>(std::shared_ptr<platform::Backend>)>;
+
+struct Decorator {
+    const char* name;
+    Decorate make;
+};
+
+platform::ReplayFile OneFrame() {
+    platform::ReplayFile replay;
+    replay.AddFrame({});
+    return replay;
+}
+
+TEST(ForwardingBackendTest, CallsNotRecordedReachTheBackendInside) {
+    const Decorator decorators[] = {
+        {"recording",
+         [](std::shared_ptr<platform::Backend> inner) {
+             return std::make_shared<platform::RecordingBackend>(std::move(inner), nullptr);
+         }},
+        {"playback",
+         [](std::shared_ptr<platform::Backend> inner) {
+             return std::make_shared<platform::PlaybackBackend>(std::move(inner), OneFrame(), nullptr);
+         }},
+    };
+    for (const Decorator& d : decorators) {
+        SCOPED_TRACE(d.name);
+        auto inner = std::make_shared<platform::HeadlessBackend>();
+        std::shared_ptr<platform::Backend> outer = d.make(inner);
+        ASSERT_TRUE(outer->OpenWindow("Vantora3", 1024, 768, true));
+        EXPECT_TRUE(inner->WindowOpen());
+        EXPECT_EQ(inner->WindowTitle(), "Vantora3");
+        EXPECT_TRUE(outer->IsWindowOpen());
+        outer->SetCursorVisible(false);
+        EXPECT_FALSE(inner->CursorVisible());
+        outer->SetPaused(true);
+        EXPECT_EQ(inner->PauseChanges(), std::vector<bool>{true});
+        outer->Rumble();
+        EXPECT_EQ(inner->RumbleCount(), 1);
+        const platform::PowerRequest request{true, true};
+        outer->SetPowerRequest(request);
+        ASSERT_EQ(inner->PowerChanges().size(), 1u);
+        EXPECT_EQ(inner->PowerChanges()[0].request, request);
+        outer->ShowMessageBox("Fehler", "text");
+        EXPECT_EQ(inner->MessageBoxes().size(), 1u);
+        EXPECT_EQ(outer->Sounds(), inner->Sounds());
+        outer->CloseWindow();
+        EXPECT_FALSE(inner->WindowOpen());
+    }
+}
+
+}  // namespace
