@@ -87,6 +87,7 @@ void Check(const std::vector<uint8_t>& file) {
     FUZZ_CHECK(platform::ReplayFile::Decode(again.data(), again.size(), &reread, &error));
     FUZZ_CHECK(reread.FrameCount() == replay.FrameCount());
     FUZZ_CHECK(reread.Checks().size() == replay.Checks().size());
+    FUZZ_CHECK(reread.GameStarts() == replay.GameStarts());
     PlayThrough(replay);
 }
 

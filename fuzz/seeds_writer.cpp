@@ -1,8 +1,9 @@
 // Writes the seed corpora of the fuzz targets: fuzz_png gets small PNG
 // images of every colour type and bit depth, plain and interlaced, with and
 // without transparency and ancillary chunks; fuzz_text gets game texts at
-// positions on and off the screen (layout in text_input.h).
-// Usage: fuzz_seeds_writer <png-dir> <text-dir>
+// positions on and off the screen (layout in text_input.h); fuzz_replay
+// gets a small replay of two games (every kind of call and record).
+// Usage: fuzz_seeds_writer <png-dir> <text-dir> <replay-dir>
 #include <png.h>
 
 #include <csetjmp>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/replay/replay_file.h"
 #include "text_input.h"
 
 namespace {
@@ -118,14 +120,52 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(f) == 0 && written;
 }
 
+// Two short games from start-up: a start screen, a game begun, steady and
+// alternating frames, key presses, a pause's wait, both clocks, checks.
+platform::ReplayFile SeedReplay() {
+    platform::ReplayFile replay;
+    platform::ReplayClocks clocks;
+    auto call = [](platform::ReplayCall::Kind kind, int64_t value, int vk = 0) {
+        platform::ReplayCall c;
+        c.kind = kind;
+        c.value = value;
+        c.virtualKey = vk;
+        return c;
+    };
+    for (int frame = 0; frame < 150; ++frame) {
+        if (frame == 20 || frame == 110) replay.AddGameStart();
+        std::vector<platform::ReplayCall> calls;
+        platform::ReplayCall pump = call(platform::ReplayCall::Kind::Pump, 0);
+        if (frame == 19 || frame == 109) pump.events = {platform::NativeEvent::KeyDown(VK_SPACE)};
+        if (frame == 60) pump.events = {platform::NativeEvent::KeyDown('P'), platform::NativeEvent::PlayerAway()};
+        calls.push_back(pump);
+        if (frame == 61) calls.push_back(call(platform::ReplayCall::Kind::Wait, 0));
+        const int64_t ns = int64_t{16000000} * frame + (frame % 3 == 0 ? 1000000 : 0);
+        calls.push_back(clocks.SameCounter(ns) ? call(platform::ReplayCall::Kind::CounterSame, 0)
+                                               : call(platform::ReplayCall::Kind::Counter, clocks.CodeCounter(ns)));
+        if (frame % 7 == 0) {
+            calls.push_back(call(platform::ReplayCall::Kind::Milliseconds,
+                                 clocks.CodeMilliseconds(static_cast<DWORD>(5000 + 16 * frame))));
+        }
+        for (int vk : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_SPACE}) {
+            const bool held = (vk == VK_LEFT && frame % 40 < 10) || (vk == VK_SPACE && frame > 20);
+            calls.push_back(call(platform::ReplayCall::Kind::KeyState, held ? -32767 : 0, vk));
+        }
+        replay.AddFrame(std::move(calls));
+        if ((frame + 1) % platform::ReplayFile::kFramesPerCheck == 0) replay.AddCheck(0x5EED0000u + frame);
+    }
+    replay.AddFrame({});
+    return replay;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <png-dir> <text-dir>\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <png-dir> <text-dir> <replay-dir>\n", argv[0]);
         return 2;
     }
-    const std::string pngDir = argv[1], textDir = argv[2];
+    const std::string pngDir = argv[1], textDir = argv[2], replayDir = argv[3];
     struct TypeDepths {
         int colorType;
         std::vector<int> depths;
@@ -205,6 +245,12 @@ int main(int argc, char** argv) {
         }
         ++written;
     }
+    std::string error;
+    if (!platform::WriteReplayFile(replayDir + "/two-games.replay", SeedReplay(), &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    ++written;
     std::printf("%d seeds written\n", written);
     return 0;
 }

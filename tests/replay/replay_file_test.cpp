@@ -25,11 +25,18 @@ ReplayCall Call(ReplayCall::Kind kind, int64_t value, int vk = 0) {
 }
 
 // Three seconds of frames: a start-up frame, steady frames (repeats) with a
-// key held from frame 100, a pump with events, and a check every second.
+// key held from frame 100, a pump with events, a check every second, and
+// games begun before the first frame, among steady frames (splitting a
+// repeat), with a check and at the very end.
+const std::vector<uint64_t> kSmallReplayStarts = {0, 0, 37, 120, 181};
+
 ReplayFile SmallReplay() {
     ReplayFile replay;
     platform::ReplayClocks clocks;
+    replay.AddGameStart();
+    replay.AddGameStart();
     for (int frame = 0; frame < 180; ++frame) {
+        if (frame == 37 || frame == 120) replay.AddGameStart();
         std::vector<ReplayCall> calls;
         calls.push_back(Call(ReplayCall::Kind::Counter, clocks.CodeCounter(int64_t{16666667} * frame + 5)));
         ReplayCall pump = Call(ReplayCall::Kind::Pump, 0);
@@ -42,6 +49,7 @@ ReplayFile SmallReplay() {
         if ((frame + 1) % ReplayFile::kFramesPerCheck == 0) replay.AddCheck(0xC0FFEE00u + frame);
     }
     replay.AddFrame({});
+    replay.AddGameStart();
     return replay;
 }
 
@@ -96,6 +104,8 @@ TEST_F(ReplayFileTest, ReadsBackWhatWasWritten) {
         EXPECT_EQ(read.Checks()[i].frame, written.Checks()[i].frame);
         EXPECT_EQ(read.Checks()[i].hash, written.Checks()[i].hash);
     }
+    EXPECT_EQ(written.GameStarts(), kSmallReplayStarts);
+    EXPECT_EQ(read.GameStarts(), kSmallReplayStarts);
     // The steady frames cost a repeat, not a frame each.
     EXPECT_LT(std::filesystem::file_size(path), 200u);
 

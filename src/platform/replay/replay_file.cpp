@@ -19,6 +19,7 @@ constexpr uint64_t kMaxFrames = uint64_t{1} << 40;
 constexpr uint8_t kFrameRecord = 'F';
 constexpr uint8_t kRepeatRecord = 'R';
 constexpr uint8_t kCheckRecord = 'S';
+constexpr uint8_t kGameStartRecord = 'G';
 constexpr uint8_t kEndRecord = 'E';
 // 0x80 + 8 i + t: the i-th most recent different frame, t + 1 times (t < 7),
 // or (t = 7) 8 + a varint's times.
@@ -240,24 +241,35 @@ void ReplayFile::AddFrame(std::vector<ReplayCall> calls) {
 
 void ReplayFile::AddCheck(uint32_t hash) { checks_.push_back({frameCount_, hash}); }
 
+void ReplayFile::AddGameStart() { gameStarts_.push_back(frameCount_); }
+
 std::vector<uint8_t> ReplayFile::Encode() const {
     std::vector<uint8_t> body;
     size_t nextCheck = 0;
+    size_t nextStart = 0;
     uint64_t frames = 0;
-    auto putChecksDue = [&] {
+    // The checks and game starts that fall after the frames so far.
+    auto putMarksDue = [&] {
         while (nextCheck < checks_.size() && checks_[nextCheck].frame <= frames) {
             body.push_back(kCheckRecord);
             PutU32(&body, checks_[nextCheck++].hash);
         }
+        while (nextStart < gameStarts_.size() && gameStarts_[nextStart] <= frames) {
+            body.push_back(kGameStartRecord);
+            ++nextStart;
+        }
     };
-    putChecksDue();
+    // At most n frames, so that none of the marks falls among them.
+    auto upToNextMark = [&](uint64_t n) {
+        if (nextCheck < checks_.size()) n = std::min(n, checks_[nextCheck].frame - frames);
+        if (nextStart < gameStarts_.size()) n = std::min(n, gameStarts_[nextStart] - frames);
+        return n;
+    };
+    putMarksDue();
     std::vector<size_t> recent;  // as the reader will keep them
     for (const Frames& run : runs_) {
-        // The frames up to the next check, at most.
-        uint64_t first = run.count;
-        if (nextCheck < checks_.size() && checks_[nextCheck].frame > frames) {
-            first = std::min(first, checks_[nextCheck].frame - frames);
-        }
+        // The frames up to the next mark, at most.
+        uint64_t first = upToNextMark(run.count);
         const auto seen = std::find(recent.begin(), recent.end(), run.frame);
         if (seen != recent.end()) {
             const auto index = static_cast<unsigned>(seen - recent.begin());
@@ -275,19 +287,16 @@ std::vector<uint8_t> ReplayFile::Encode() const {
         recent.insert(recent.begin(), run.frame);
         if (recent.size() > kRecentFrames) recent.pop_back();
         frames += first;
-        putChecksDue();
-        // The repeats, split where a check falls among them.
+        putMarksDue();
+        // The repeats, split where a mark falls among them.
         uint64_t left = run.count - first;
         while (left > 0) {
-            uint64_t n = left;
-            if (nextCheck < checks_.size() && checks_[nextCheck].frame > frames) {
-                n = std::min(n, checks_[nextCheck].frame - frames);
-            }
+            const uint64_t n = upToNextMark(left);
             body.push_back(kRepeatRecord);
             PutVarint(&body, n);
             frames += n;
             left -= n;
-            putChecksDue();
+            putMarksDue();
         }
     }
     body.push_back(kEndRecord);
@@ -375,6 +384,7 @@ bool ReplayFile::Decode(const uint8_t* data, size_t size, ReplayFile* out, std::
                 if (!in.Failed()) replay.AddCheck(hash);
                 break;
             }
+            case kGameStartRecord: replay.AddGameStart(); break;
             case kEndRecord: ended = true; break;
             default:
                 if (record >= kRecentRecord &&

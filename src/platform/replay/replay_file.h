@@ -12,6 +12,7 @@
 //       (t = 7) 8 + a following varint's times
 //     'R' varint n: the previous frame n times more
 //     'S' u32: the state check after the frames so far
+//     'G' a game began after the frames so far
 //     'E' the end (the body's last byte)
 // Clocks are kept as differences (the counter's from its previous step, so
 // a steady clock costs a zero, and a reading equal to the one before costs
@@ -72,12 +73,16 @@ public:
     void AddFrame(std::vector<ReplayCall> calls);
     // Adds a state check after the frames added so far.
     void AddCheck(uint32_t hash);
+    // Marks that a game began after the frames added so far.
+    void AddGameStart();
     // The frames in order, runs of equal ones together.
     const std::vector<Frames>& FrameRuns() const { return runs_; }
     // The calls of a run's frame.
     const Calls& CallsOf(const Frames& run) const { return distinct_[run.frame]; }
     // The state checks in order.
     const std::vector<Check>& Checks() const { return checks_; }
+    // The frame counts at which games began, in order.
+    const std::vector<uint64_t>& GameStarts() const { return gameStarts_; }
     // How many frames there are.
     uint64_t FrameCount() const { return frameCount_; }
     // The file's bytes.
@@ -96,6 +101,7 @@ private:
     std::vector<size_t> recent_;   // the most recent different frames, the latest first
     std::vector<Frames> runs_;
     std::vector<Check> checks_;
+    std::vector<uint64_t> gameStarts_;
     uint64_t frameCount_ = 0;
 };
 
