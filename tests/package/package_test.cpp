@@ -118,7 +118,7 @@ protected:
     }
     // The launcher's one line when the run directory cannot be written.
     std::string CannotWriteLine() const {
-        return "vantora3: cannot write to " + runDir + "; playing without a log and screenshots\n";
+        return "vantora3: cannot write to " + runDir + "; playing without a log, screenshots and replays\n";
     }
     std::string Out() const { return tmp + "/stdout.txt"; }
     std::string Err() const { return tmp + "/stderr.txt"; }

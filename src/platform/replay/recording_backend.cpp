@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/api/pause.h"
+
 namespace platform {
 namespace {
 
@@ -35,9 +37,26 @@ ReplayFile RecordingBackend::Recording() const {
 }
 
 void RecordingBackend::EndFrame() {
+    // The key that started a game was taken in this frame's messages: the
+    // game begins with this frame.
+    const bool playing = IsGamePlayed();
+    if (playing && !playing_) replay_.AddGameStart();
     replay_.AddFrame(std::move(frame_));
     frame_.clear();
     if (stateCheck_ && replay_.FrameCount() % ReplayFile::kFramesPerCheck == 0) replay_.AddCheck(stateCheck_());
+    const bool ended = playing_ && !playing;
+    playing_ = playing;
+    if (ended && gameEnded_) gameEnded_(Recording());
+}
+
+void RecordingBackend::CloseWindow() {
+    // A game still on when the window goes (Escape, the window manager's
+    // close) ends here, with what its last frame asked so far.
+    if (playing_) {
+        playing_ = false;
+        if (gameEnded_) gameEnded_(Recording());
+    }
+    Inner().CloseWindow();
 }
 
 void RecordingBackend::RecordEvents(ReplayCall::Kind kind, std::vector<NativeEvent>* events, size_t before) {
