@@ -1,7 +1,8 @@
 // Both replay decorators hand the calls they do not change to the backend
-// inside: the window, the pause sign, rumble, the power request, the cursor,
-// message boxes and the sound reach the real backend while recording and
-// while watching alike.
+// inside: the window, rumble, the power request, the cursor and message
+// boxes reach the real backend while recording and while watching alike;
+// the pause sign and the sound while recording (watching, the recorded
+// game's pauses show no sign and the sounds of frames not shown are left out).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,6 +19,7 @@ using Decorate = std::function<std::shared_ptr<platform::Backend>(std::shared_pt
 struct Decorator {
     const char* name;
     Decorate make;
+    bool pauseAndSoundsForwarded;
 };
 
 platform::ReplayFile OneFrame() {
@@ -31,11 +33,13 @@ TEST(ForwardingBackendTest, CallsNotRecordedReachTheBackendInside) {
         {"recording",
          [](std::shared_ptr<platform::Backend> inner) {
              return std::make_shared<platform::RecordingBackend>(std::move(inner), nullptr);
-         }},
+         },
+         true},
         {"playback",
          [](std::shared_ptr<platform::Backend> inner) {
              return std::make_shared<platform::PlaybackBackend>(std::move(inner), OneFrame(), nullptr);
-         }},
+         },
+         false},
     };
     for (const Decorator& d : decorators) {
         SCOPED_TRACE(d.name);
@@ -48,7 +52,7 @@ TEST(ForwardingBackendTest, CallsNotRecordedReachTheBackendInside) {
         outer->SetCursorVisible(false);
         EXPECT_FALSE(inner->CursorVisible());
         outer->SetPaused(true);
-        EXPECT_EQ(inner->PauseChanges(), std::vector<bool>{true});
+        EXPECT_EQ(inner->PauseChanges().size(), d.pauseAndSoundsForwarded ? 1u : 0u);
         outer->Rumble();
         EXPECT_EQ(inner->RumbleCount(), 1);
         const platform::PowerRequest request{true, true};
@@ -57,7 +61,8 @@ TEST(ForwardingBackendTest, CallsNotRecordedReachTheBackendInside) {
         EXPECT_EQ(inner->PowerChanges()[0].request, request);
         outer->ShowMessageBox("Fehler", "text");
         EXPECT_EQ(inner->MessageBoxes().size(), 1u);
-        EXPECT_EQ(outer->Sounds(), inner->Sounds());
+        EXPECT_EQ(outer->Sounds() == inner->Sounds(), d.pauseAndSoundsForwarded);
+        EXPECT_NE(outer->Sounds(), nullptr);
         outer->CloseWindow();
         EXPECT_FALSE(inner->WindowOpen());
     }
