@@ -10,6 +10,9 @@ namespace platform {
 
 int WatchReplay(const std::string& path, std::shared_ptr<Backend> screen, PlaybackBackend::StateCheck stateCheck,
                 const std::function<int()>& runGame) {
+    // First of all: the game's globals log as the process ends, whatever
+    // becomes of the file, and the last run's log stays as it was.
+    SetLogPath(kWatchedLogPath);
     ReplayFile replay;
     std::string error;
     if (!ReadReplayFile(path, &replay, &error)) {
@@ -21,7 +24,6 @@ int WatchReplay(const std::string& path, std::shared_ptr<Backend> screen, Playba
         return 1;
     }
     const uint64_t start = replay.GameStarts().back();
-    SetLogPath(kWatchedLogPath);
     auto player = std::make_shared<PlaybackBackend>(std::move(screen), std::move(replay), std::move(stateCheck));
     player->ShowFrom(start);
     InstallBackend(player);
