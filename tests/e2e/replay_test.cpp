@@ -2,13 +2,14 @@
 // own: a short game played with xdotool (Space held from the start screen,
 // then Escape) leaves its replay in REPLAYS; `vantora3 --replay` of that
 // file plays the same game again, writing the same log (into
-// log/replay.txt) and ending with status 0, while the run's own log and
-// replays stay as they were. A file that is not a replay: one line naming
+// log/replay.txt) and ending with status 0, with the replay sign over its
+// pictures, while the run's own log and replays stay as they were. A file that is not a replay: one line naming
 // it, status 1.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,13 +33,16 @@ std::vector<std::string> ReplayFiles(const std::string& root) {
     return files;
 }
 
-// Runs `vantora3 --replay file` in the run directory; its exit status, -1 on time-out.
-int Watch(const e2e::RunDirectory& dir, const std::string& display, const std::string& file) {
+// Runs `vantora3 --replay file` in the run directory, with during() while
+// it runs; its exit status, -1 on time-out.
+int Watch(const e2e::RunDirectory& dir, const std::string& display, const std::string& file,
+          const std::function<void()>& during = nullptr) {
     const pid_t pid =
         e2e::Spawn({dir.Bin() + "/vantora3", "--replay", file},
                    {"DISPLAY=" + display, "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"}, dir.Bin(),
                    dir.Root() + "/watch-stdout.txt", dir.Root() + "/watch-stderr.txt");
     if (pid <= 0) return -1;
+    if (during) during();
     return e2e::WaitForExit(pid, 120000);
 }
 
@@ -66,7 +70,19 @@ TEST(ReplayProgram, AGamePlayedIsWatchedAgainWithTheSameLogAndStatus0) {
     const std::string recorded = e2e::ReadFile(file);
     ASSERT_GT(Lines(played).size(), 1000u);
 
-    ASSERT_EQ(Watch(dir, xvfb.Display(), file), 0) << e2e::ReadFile(dir.Root() + "/watch-stderr.txt");
+    // Some hundred frames in, well past the run before the game: the replay
+    // sign, a white triangle in the top-right corner (its middle row at
+    // y 32 from x 976), is over the picture.
+    e2e::ScreenCapture during;
+    const auto capture = [&] {
+        const std::string watchedLog = dir.Root() + "/log/replay.txt";
+        const bool shown =
+            e2e::WaitUntil([&] { return Lines(e2e::ReadFile(watchedLog)).size() > Lines(played).size() / 3; }, 30000);
+        if (shown) during = e2e::CaptureScreen(xvfb.Display());
+    };
+    ASSERT_EQ(Watch(dir, xvfb.Display(), file, capture), 0) << e2e::ReadFile(dir.Root() + "/watch-stderr.txt");
+    ASSERT_TRUE(during.ok) << during.error;
+    for (int x : {977, 990, 1006}) EXPECT_EQ(during.At(x, 32) & 0xFFFFFF, 0xFFFFFFu) << x;
     EXPECT_EQ(e2e::ReadFile(dir.Root() + "/watch-stderr.txt"), "");
     // The same game: its log line for line, the Escape that ended it included.
     const std::vector<std::string> watched = Lines(e2e::ReadFile(dir.Root() + "/log/replay.txt"));

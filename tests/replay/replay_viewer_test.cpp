@@ -159,7 +159,9 @@ TEST_P(ReplayViewerGameTest, ShowsItsGameTheLogAndTheScoreAndLeavesTheRunAsItWas
     const std::vector<int> scores = RecordedScores();
     const int game = GetParam();
     // Game 1 ended at its game-over screen; game 2 with Escape during play.
-    if (game == 0) ASSERT_NE(scores[0], scores[1]) << "the second game's file replaced the first's";
+    if (game == 0) {
+        ASSERT_NE(scores[0], scores[1]) << "the second game's file replaced the first's";
+    }
     const std::string path = ReplayPath(scores[game]);
     platform::ReplayFile replay;
     std::string error;
@@ -189,6 +191,8 @@ TEST_P(ReplayViewerGameTest, ShowsItsGameTheLogAndTheScoreAndLeavesTheRunAsItWas
     EXPECT_TRUE(watched == original) << "the log watched differs from the game's";
     EXPECT_EQ(std::count(watched.begin(), watched.end(), "Scene ended"),
               static_cast<std::ptrdiff_t>(replay.FrameCount() - 1));
+    // The sign went over the screen's pictures; the frames above are the game's own.
+    EXPECT_TRUE(backend->ReplaySignShown());
     auto after = RunFiles();
     after.erase(root + "/log/replay.txt");
     EXPECT_TRUE(after == before) << "watching changed the run's log or replays";

@@ -20,6 +20,8 @@ void ForwardingBackend::WaitEvents(std::vector<NativeEvent>* events) { inner_->W
 
 void ForwardingBackend::SetPaused(bool paused) { inner_->SetPaused(paused); }
 
+void ForwardingBackend::SetReplaySign(bool shown) { inner_->SetReplaySign(shown); }
+
 SHORT ForwardingBackend::QueryKeyState(int virtualKey) { return inner_->QueryKeyState(virtualKey); }
 
 void ForwardingBackend::Rumble() { inner_->Rumble(); }

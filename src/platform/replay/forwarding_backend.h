@@ -22,6 +22,7 @@ public:
     void PumpEvents(std::vector<NativeEvent>* events) override;
     void WaitEvents(std::vector<NativeEvent>* events) override;
     void SetPaused(bool paused) override;
+    void SetReplaySign(bool shown) override;
     SHORT QueryKeyState(int virtualKey) override;
     void Rumble() override;
     void SetPowerRequest(const PowerRequest& request) override;

@@ -24,6 +24,7 @@ int WatchReplay(const std::string& path, std::shared_ptr<Backend> screen, Playba
         return 1;
     }
     const uint64_t start = replay.GameStarts().back();
+    screen->SetReplaySign(true);
     auto player = std::make_shared<PlaybackBackend>(std::move(screen), std::move(replay), std::move(stateCheck));
     player->ShowFrom(start);
     InstallBackend(player);
