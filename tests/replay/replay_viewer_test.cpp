@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -323,11 +325,20 @@ TEST_F(ReplayViewerTest, At8xOneFrameInEightIsShownAndTheGameEndsAlike) {
     const uint64_t last = replay.FrameCount() - 2;  // the last frame presented
     // Right four times (once more than 8x needs), Left once, Right again.
     std::vector<uint64_t> shown;
+    const auto began = std::chrono::steady_clock::now();
     const int code = Watch(ReplayPath(score), &shown, [this](uint64_t present) {
         if (present == 1) {
             for (int vk : {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_LEFT, VK_RIGHT}) backend->QueueKeyDown(vk);
         }
     });
+    // A measurement, not a limit: the game's frames as fast as they run here.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::printf(
+        "watched %llu frames at 8x on the headless backend in %.2f s: %.2f ms a frame, so ten minutes of "
+        "play (36000 frames) in some %.0f s where presenting costs nothing\n",
+        static_cast<unsigned long long>(replay.FrameCount()), seconds,
+        1000.0 * seconds / static_cast<double>(replay.FrameCount()),
+        36000.0 * seconds / static_cast<double>(replay.FrameCount()));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(::game.GetScore(), score);
     // The first frame at 1x, then every eighth: start+1+8, start+1+16...
