@@ -1,12 +1,28 @@
 // The process entry: installs the SDL2 platform backend, tells the platform
-// how to know that a game is being played (for the pause) and runs the game.
+// how to know that a game is being played (for the pause and the replays)
+// and runs the game, recording every game into the run directory's
+// replays. `vantora3 --replay FILE` watches a replay instead.
+#include <cstring>
+
+#include "app/replay_queries.h"
 #include "app/win_main.h"
 #include "platform/api/pause.h"
+#include "platform/replay/replay_folder.h"
+#include "platform/replay/replay_viewer.h"
 #include "platform/sdl/sdl_backend.h"
 
-int main() {
-    // The game takes no command line and no options.
-    platform::InstallBackend(platform::CreateSdlBackend());
+namespace {
+
+int RunGame() { return WinMain(nullptr, nullptr, nullptr, 0); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
     platform::SetPlayQuery(&IsGamePlayed);
-    return WinMain(nullptr, nullptr, nullptr, 0);
+    // The game itself takes no command line and no options; the viewer one.
+    if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) {
+        return platform::WatchReplay(argv[2], platform::CreateSdlBackend(), &ReplayStateHash, &RunGame);
+    }
+    platform::InstallBackend(platform::RecordEveryGame(platform::CreateSdlBackend(), &ReplayStateHash, &ReplayScore));
+    return RunGame();
 }

@@ -70,7 +70,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int TEST_DecodeImage(const char* path, uint32_t*
 }
 
 int main() {
-    for (const char* dir : {"/vantora3", "/vantora3/bin", "/vantora3/log", "/vantora3/SCREENSHOTS"}) mkdir(dir, 0755);
+    for (const char* dir :
+         {"/vantora3", "/vantora3/bin", "/vantora3/log", "/vantora3/SCREENSHOTS", "/vantora3/REPLAYS"})
+        mkdir(dir, 0755);
     if (chdir("/vantora3/bin") != 0) platform::Warn("/vantora3/bin: %s", std::strerror(errno));
     platform::InstallBackend(platform::CreateWebBackend());
     // Play (not the start or game-over screen) pauses.

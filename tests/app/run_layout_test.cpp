@@ -9,6 +9,7 @@
 #include "app/init_game.h"
 #include "app/win_main.h"
 #include "platform/api/sound_output.h"
+#include "platform/replay/replay_folder.h"
 
 namespace {
 
@@ -32,7 +33,9 @@ TEST_F(RunLayoutTest, TheGameWritesItsLogAndScreenshotsIntoTheLayoutsOutputFolde
         if (frame == 3) backend->QueueKeyDown(VK_ESCAPE);
     });
     ASSERT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
-    EXPECT_EQ(rundir::OutputFolders(), (std::vector<std::string>{V3_LOG_FOLDER, V3_SCREENSHOT_FOLDER}));
+    EXPECT_EQ(rundir::OutputFolders(),
+              (std::vector<std::string>{V3_LOG_FOLDER, V3_SCREENSHOT_FOLDER, V3_REPLAY_FOLDER}));
+    EXPECT_EQ(std::string(platform::kReplayFolder), std::string("..//") + V3_REPLAY_FOLDER + "//");
     EXPECT_TRUE(std::filesystem::exists(root + "/" + V3_LOG_FOLDER + "/log.txt"));
     EXPECT_TRUE(std::filesystem::exists(root + "/" + V3_SCREENSHOT_FOLDER + "/screen0.bmp"));
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -118,7 +119,7 @@ protected:
     }
     // The launcher's one line when the run directory cannot be written.
     std::string CannotWriteLine() const {
-        return "vantora3: cannot write to " + runDir + "; playing without a log and screenshots\n";
+        return "vantora3: cannot write to " + runDir + "; playing without a log, screenshots and replays\n";
     }
     std::string Out() const { return tmp + "/stdout.txt"; }
     std::string Err() const { return tmp + "/stderr.txt"; }
@@ -207,6 +208,22 @@ TEST_F(PackageTest, UnpackedFilesRunTheGameForAPlayerWithATemporaryHome) {
     EXPECT_EQ(e2e::ReadFile(Err()), "");
 }
 
+// --replay FILE goes to the program with the file where the caller meant it
+// (the game runs from its run directory's bin/), in the run directory the
+// launcher prepared: a file that is no replay is named whole, status 1.
+TEST_F(PackageTest, LauncherHandsAReplayToTheProgramFromWhereItWasCalled) {
+    {
+        std::ofstream out(tmp + "/notes.v3replay");
+        out << "Punkte: 1250\n";
+    }
+    const pid_t pid =
+        e2e::Spawn({launcher, "--replay", "notes.v3replay"}, {"HOME=" + home, "-XDG_DATA_HOME"}, tmp, Out(), Err());
+    EXPECT_EQ(e2e::WaitForExit(pid, 60000), 1);
+    EXPECT_EQ(e2e::ReadFile(Err()), "vantora3: " + tmp + "/notes.v3replay: not a replay\n");
+    EXPECT_TRUE(fs::is_directory(runDir + "/REPLAYS"));
+    EXPECT_FALSE(fs::exists(runDir + "/log/log.txt"));
+}
+
 // The key list is written once (packaging/keys.txt) for --help and the
 // AppStream entry; the man page and the README's table are written by hand
 // and must list the same keys.
@@ -254,6 +271,8 @@ TEST_F(PackageTest, LauncherAnswersVersionAndHelpAndRefusesOtherArguments) {
         {{"-h"}, "unknown argument: -h"},
         {{"--help", "--version"}, "unknown argument: --help"},
         {{""}, "unknown argument: "},
+        {{"--replay"}, "--replay takes one file"},
+        {{"--replay", "a.v3replay", "b.v3replay"}, "--replay takes one file"},
     };
     for (const auto& c : refused) {
         EXPECT_EQ(Launch(c.args), 2) << c.message;

@@ -50,7 +50,8 @@ TEST_F(PortableZip, HoldsOneFolderLaidOutAsTheRunDirectory) {
     const std::map<std::string, std::string> shipped = Tree(win::UnpackedZip());
     std::set<std::string> expected = {"bin/", "bin/vantora3.exe", "README.txt", "LICENSE.txt"};
     // The folders the game writes, empty.
-    for (const char* folder : {V3_LOG_FOLDER, V3_SCREENSHOT_FOLDER}) expected.insert(std::string(folder) + "/");
+    for (const char* folder : {V3_LOG_FOLDER, V3_SCREENSHOT_FOLDER, V3_REPLAY_FOLDER})
+        expected.insert(std::string(folder) + "/");
     // The pictures and sounds as the Windows build made them, byte for byte,
     // without its stamps.
     const std::string built = win::Setting("V3_WINDOWS_RUN_DIR");

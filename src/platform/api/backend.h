@@ -75,6 +75,9 @@ public:
     // Play paused (true) or resumed: let go of every key and button held,
     // and show or take down the pause sign over the picture.
     virtual void SetPaused(bool /*paused*/) {}
+    // Shows (true) or takes down the sign that the pictures are a replay's
+    // (replay_sign.h), over every picture from the next on. Nothing by default.
+    virtual void SetReplaySign(bool /*shown*/) {}
     // GetAsyncKeyState for a virtual key: 0x8000 when held, bit 0 when pressed
     // since the previous query of that key; the query clears that bit.
     virtual SHORT QueryKeyState(int virtualKey) = 0;

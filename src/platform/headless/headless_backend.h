@@ -93,6 +93,8 @@ public:
     HeadlessSound& SoundRecord() { return sounds_; }
     // Rumbles asked for so far (the pads a hit shakes).
     int RumbleCount() const;
+    // Whether the replay sign was last asked to show.
+    bool ReplaySignShown() const { return replaySign_; }
 
     // Backend.
     bool OpenWindow(const char* title, int width, int height, bool visible) override;
@@ -101,6 +103,7 @@ public:
     void PumpEvents(std::vector<NativeEvent>* events) override;
     void WaitEvents(std::vector<NativeEvent>* events) override;
     void SetPaused(bool paused) override;
+    void SetReplaySign(bool shown) override { replaySign_ = shown; }
     SHORT QueryKeyState(int virtualKey) override;
     void Rumble() override;
     void SetPowerRequest(const PowerRequest& request) override;
@@ -156,6 +159,7 @@ private:
     std::vector<uint32_t> lastFrame_;
     std::vector<std::string> messageBoxes_;
     int rumbles_ = 0;
+    bool replaySign_ = false;
     HeadlessSound sounds_{[this] { return presentCount_; }};
 };
 

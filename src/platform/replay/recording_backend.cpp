@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/api/pause.h"
+
 namespace platform {
 namespace {
 
@@ -26,7 +28,7 @@ private:
 }  // namespace
 
 RecordingBackend::RecordingBackend(std::shared_ptr<Backend> inner, StateCheck stateCheck)
-    : inner_(std::move(inner)), stateCheck_(std::move(stateCheck)) {}
+    : ForwardingBackend(std::move(inner)), stateCheck_(std::move(stateCheck)) {}
 
 ReplayFile RecordingBackend::Recording() const {
     ReplayFile copy = replay_;
@@ -35,18 +37,27 @@ ReplayFile RecordingBackend::Recording() const {
 }
 
 void RecordingBackend::EndFrame() {
+    // The key that started a game was taken in this frame's messages: the
+    // game begins with this frame.
+    const bool playing = IsGamePlayed();
+    if (playing && !playing_) replay_.AddGameStart();
     replay_.AddFrame(std::move(frame_));
     frame_.clear();
     if (stateCheck_ && replay_.FrameCount() % ReplayFile::kFramesPerCheck == 0) replay_.AddCheck(stateCheck_());
+    const bool ended = playing_ && !playing;
+    playing_ = playing;
+    if (ended && gameEnded_) gameEnded_(Recording());
 }
 
-bool RecordingBackend::OpenWindow(const char* title, int width, int height, bool visible) {
-    return inner_->OpenWindow(title, width, height, visible);
+void RecordingBackend::CloseWindow() {
+    // A game still on when the window goes (Escape, the window manager's
+    // close) ends here, with what its last frame asked so far.
+    if (playing_) {
+        playing_ = false;
+        if (gameEnded_) gameEnded_(Recording());
+    }
+    Inner().CloseWindow();
 }
-
-void RecordingBackend::CloseWindow() { inner_->CloseWindow(); }
-
-bool RecordingBackend::IsWindowOpen() const { return inner_->IsWindowOpen(); }
 
 void RecordingBackend::RecordEvents(ReplayCall::Kind kind, std::vector<NativeEvent>* events, size_t before) {
     ReplayCall call;
@@ -57,20 +68,18 @@ void RecordingBackend::RecordEvents(ReplayCall::Kind kind, std::vector<NativeEve
 
 void RecordingBackend::PumpEvents(std::vector<NativeEvent>* events) {
     const size_t before = events != nullptr ? events->size() : 0;
-    inner_->PumpEvents(events);
+    Inner().PumpEvents(events);
     RecordEvents(ReplayCall::Kind::Pump, events, before);
 }
 
 void RecordingBackend::WaitEvents(std::vector<NativeEvent>* events) {
     const size_t before = events != nullptr ? events->size() : 0;
-    inner_->WaitEvents(events);
+    Inner().WaitEvents(events);
     RecordEvents(ReplayCall::Kind::Wait, events, before);
 }
 
-void RecordingBackend::SetPaused(bool paused) { inner_->SetPaused(paused); }
-
 SHORT RecordingBackend::QueryKeyState(int virtualKey) {
-    const SHORT state = inner_->QueryKeyState(virtualKey);
+    const SHORT state = Inner().QueryKeyState(virtualKey);
     ReplayCall call;
     call.kind = ReplayCall::Kind::KeyState;
     call.virtualKey = virtualKey;
@@ -79,20 +88,14 @@ SHORT RecordingBackend::QueryKeyState(int virtualKey) {
     return state;
 }
 
-void RecordingBackend::Rumble() { inner_->Rumble(); }
-
-void RecordingBackend::SetCursorVisible(bool visible) { inner_->SetCursorVisible(visible); }
-
 std::unique_ptr<Presenter> RecordingBackend::CreatePresenter(bool windowed, int width, int height) {
-    std::unique_ptr<Presenter> inner = inner_->CreatePresenter(windowed, width, height);
+    std::unique_ptr<Presenter> inner = Inner().CreatePresenter(windowed, width, height);
     if (!inner) return nullptr;
     return std::make_unique<RecordingPresenter>(shared_from_this(), std::move(inner));
 }
 
-void RecordingBackend::ShowMessageBox(const char* caption, const char* text) { inner_->ShowMessageBox(caption, text); }
-
 int64_t RecordingBackend::CounterNanoseconds() {
-    const int64_t ns = inner_->CounterNanoseconds();
+    const int64_t ns = Inner().CounterNanoseconds();
     ReplayCall call;
     if (clocks_.SameCounter(ns)) {
         call.kind = ReplayCall::Kind::CounterSame;
@@ -105,14 +108,12 @@ int64_t RecordingBackend::CounterNanoseconds() {
 }
 
 DWORD RecordingBackend::Milliseconds() {
-    const DWORD ms = inner_->Milliseconds();
+    const DWORD ms = Inner().Milliseconds();
     ReplayCall call;
     call.kind = ReplayCall::Kind::Milliseconds;
     call.value = clocks_.CodeMilliseconds(ms);
     frame_.push_back(std::move(call));
     return ms;
 }
-
-SoundOutput* RecordingBackend::Sounds() { return inner_->Sounds(); }
 
 }  // namespace platform

@@ -3,25 +3,31 @@
 // queried and both clocks, frame by frame (a frame ends at each present),
 // with a check of the game's state every ReplayFile::kFramesPerCheck
 // frames. Everything else (the window, presenting, message boxes, sound,
-// rumble, the pause sign) goes to the backend inside unchanged, and every
+// rumble, the pause sign, the power request) goes to the backend inside unchanged, and every
 // answer reaches the game as that backend gave it: recording changes
-// nothing the game sees.
+// nothing the game sees. Games are told apart by IsGamePlayed (pause.h) at
+// each frame's end: a start is marked in the recording, and an end (the
+// game-over screen, or the window closing during play) hands the whole run
+// so far to whoever asked to hear of it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
-#include "platform/api/backend.h"
+#include "platform/replay/forwarding_backend.h"
 #include "platform/replay/replay_file.h"
 
 namespace platform {
 
-class RecordingBackend : public Backend, public std::enable_shared_from_this<RecordingBackend> {
+class RecordingBackend : public ForwardingBackend, public std::enable_shared_from_this<RecordingBackend> {
 public:
     // A hash of the game's state now, from whoever knows the game.
     using StateCheck = std::function<uint32_t()>;
+    // Told the whole run from start-up as each game ends.
+    using GameEnded = std::function<void(const ReplayFile& run)>;
 
     // Records around inner; stateCheck (may be empty: no checks) is asked
     // after every kFramesPerCheck-th frame.
@@ -34,28 +40,24 @@ public:
 
     // Ends the frame under way (the presenter calls this before each present).
     void EndFrame();
+    // Who hears of each game's end (none: nobody).
+    void SetGameEnded(GameEnded gameEnded) { gameEnded_ = std::move(gameEnded); }
 
-    // Backend.
-    bool OpenWindow(const char* title, int width, int height, bool visible) override;
+    // Backend: the calls recorded; the others are forwarded unchanged.
     void CloseWindow() override;
-    bool IsWindowOpen() const override;
     void PumpEvents(std::vector<NativeEvent>* events) override;
     void WaitEvents(std::vector<NativeEvent>* events) override;
-    void SetPaused(bool paused) override;
     SHORT QueryKeyState(int virtualKey) override;
-    void Rumble() override;
-    void SetCursorVisible(bool visible) override;
     std::unique_ptr<Presenter> CreatePresenter(bool windowed, int width, int height) override;
-    void ShowMessageBox(const char* caption, const char* text) override;
     int64_t CounterNanoseconds() override;
     DWORD Milliseconds() override;
-    SoundOutput* Sounds() override;
 
 private:
     void RecordEvents(ReplayCall::Kind kind, std::vector<NativeEvent>* events, size_t before);
 
-    std::shared_ptr<Backend> inner_;
     StateCheck stateCheck_;
+    GameEnded gameEnded_;
+    bool playing_ = false;  // a game was on at the last frame's end
     ReplayClocks clocks_;
     std::vector<ReplayCall> frame_;
     ReplayFile replay_;

@@ -39,6 +39,7 @@ public:
     void PumpEvents(std::vector<NativeEvent>* events) override;
     void WaitEvents(std::vector<NativeEvent>* events) override;
     void SetPaused(bool paused) override;
+    void SetReplaySign(bool shown) override { replaySign_ = shown; }
     SHORT QueryKeyState(int virtualKey) override { return input_.Query(virtualKey); }
     // sdl_pads.cpp: a short rumble on every open pad that can (a hit on the player).
     void Rumble() override;
@@ -119,6 +120,7 @@ private:
     std::vector<Pad> pads_;
     bool cursorVisible_ = true;
     bool paused_ = false;
+    bool replaySign_ = false;  // each picture carries the replay sign
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

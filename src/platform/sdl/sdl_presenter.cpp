@@ -1,4 +1,5 @@
 #include "platform/api/warning.h"
+#include "platform/present/replay_sign.h"
 #include "platform/sdl/sdl_backend_impl.h"
 
 #include <cstdio>
@@ -56,6 +57,14 @@ void SdlBackend::PresentFrame(const uint32_t* pixels, int width, int height, int
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (replaySign_) {
+        // Over the picture in the window only: the frame stays the game's.
+        SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+        for (const PixelRect& row : ReplaySignIn({0, 0, textureWidth_, textureHeight_})) {
+            const SDL_Rect rect{row.x, row.y, row.width, row.height};
+            SDL_RenderFillRect(renderer_, &rect);
+        }
+    }
     SDL_RenderPresent(renderer_);
     pacer_.Pace();
 }
@@ -170,6 +179,16 @@ void SdlBackend::PresentIntoSurface(const uint32_t* pixels, int width, int heigh
         }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (replaySign_ && p.width > 0 && p.height > 0) {
+        // Drawn over each picture, where the updater may just have drawn the
+        // frame's own pixels again, and shown with them.
+        const Uint32 white = SDL_MapRGB(surface->format, 255, 255, 255);
+        for (const PixelRect& row : ReplaySignIn(p)) {
+            SDL_Rect rect{row.x, row.y, row.width, row.height};
+            SDL_FillRect(surface, &rect, white);
+            s.updates.push_back(rect);
+        }
+    }
     // The bars go out with the whole surface after a new layout (or an
     // expose); otherwise only what was drawn, nothing when the frame is
     // the last one again (but on Wayland what could not be shown before).

@@ -1,0 +1,39 @@
+#include "platform/replay/replay_viewer.h"
+
+#include <utility>
+
+#include "base/log.h"
+#include "platform/api/warning.h"
+#include "platform/replay/replay_file.h"
+
+namespace platform {
+
+int WatchReplay(const std::string& path, std::shared_ptr<Backend> screen, PlaybackBackend::StateCheck stateCheck,
+                const std::function<int()>& runGame) {
+    // First of all: the game's globals log as the process ends, whatever
+    // becomes of the file, and the last run's log stays as it was.
+    SetLogPath(kWatchedLogPath);
+    ReplayFile replay;
+    std::string error;
+    if (!ReadReplayFile(path, &replay, &error)) {
+        Warn("%s", error.c_str());
+        return 1;
+    }
+    if (replay.GameStarts().empty()) {
+        Warn("%s: holds no game to watch", path.c_str());
+        return 1;
+    }
+    const uint64_t start = replay.GameStarts().back();
+    screen->SetReplaySign(true);
+    auto player = std::make_shared<PlaybackBackend>(std::move(screen), std::move(replay), std::move(stateCheck));
+    player->ShowFrom(start);
+    InstallBackend(player);
+    const int code = runGame();
+    if (player->PlaybackState() == PlaybackBackend::State::Diverged) {
+        Warn("%s: %s", path.c_str(), player->Problem().c_str());
+        return 1;
+    }
+    return code;
+}
+
+}  // namespace platform

@@ -1,0 +1,351 @@
+// Watching a replay as `vantora3 --replay FILE` does, on the headless
+// backend: a run of two games recorded through the program's own wiring (in
+// a child process: the game's globals serve one run) leaves a file per
+// game; each watched from its file shows exactly the frames of its game
+// (those before its start run unseen), writes the same log and ends with
+// the same score and status 0, leaving the run's log and replays as they
+// were. The viewer's keys: Escape leaves with status 0, P holds the game
+// (no frames meanwhile), Right and Left set the speed (8x shows one frame in
+// eight and ends alike). Bad files, and a game that goes apart from its
+// checks: one line naming the file and what is wrong, status 1.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/app_fixture.h"
+#include "app/globals.h"
+#include "app/replay_queries.h"
+#include "app/win_main.h"
+#include "platform/api/pause.h"
+#include "platform/replay/replay_folder.h"
+#include "platform/replay/replay_viewer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+uint64_t FrameHash(const std::vector<uint32_t>& pixels) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint32_t p : pixels) h = (h ^ p) * 1099511628211ull;
+    return h;
+}
+
+int RunGame() { return WinMain(nullptr, nullptr, nullptr, 0); }
+
+// What the recording run leaves beside its replays, in the run directory.
+constexpr char kRecordedFrames[] = "/recorded-frames.txt";  // a hash per frame presented
+constexpr char kScores[] = "/recorded-scores.txt";          // each game's final score
+
+class ReplayViewerTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        platform::SetPlayQuery(&IsGamePlayed);
+    }
+
+    // Records two games in a child, as the program does: the first played
+    // to its end on the hardest setting, the second left with Escape 300
+    // frames in.
+    void RecordTwoGames() {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) _exit(RecordTwoGamesHere());
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the recording child died";
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the recording child failed";
+    }
+
+    int RecordTwoGamesHere() {
+        platform::InstallBackend(platform::RecordEveryGame(backend, &ReplayStateHash, &ReplayScore));
+        std::vector<uint64_t> frames;
+        std::vector<int> scores;
+        std::mt19937 keys(20261214);
+        const int sideways[] = {VK_LEFT, VK_RIGHT, 0};
+        int held = 0;
+        uint64_t firstOver = 0, secondStart = 0;
+        DriveFrames([&](uint64_t frame) {
+            frames.push_back(FrameHash(backend->LastFrame()));
+            if (frame == 3) backend->QueueKeyDown(VK_DOWN);  // the hardest setting: games are short
+            if (frame == 5) backend->QueueKeyDown(VK_SPACE);
+            const bool playing = !game.IsGameOver();
+            if (playing) {
+                backend->SetKeyHeld(VK_SPACE, true);
+                if (frame % 40 == 0) {
+                    if (held != 0) backend->SetKeyHeld(held, false);
+                    held = sideways[keys() % 3];
+                    if (held != 0) backend->SetKeyHeld(held, true);
+                }
+            } else if (frame > 5 && firstOver == 0) {
+                firstOver = frame;
+                scores.push_back(game.GetScore());
+                for (int vk : {VK_SPACE, VK_LEFT, VK_RIGHT}) backend->SetKeyHeld(vk, false);
+            }
+            if (firstOver != 0 && frame == firstOver + 30) {
+                backend->QueueKeyDown(VK_SPACE);
+                secondStart = frame;
+            }
+            if ((secondStart != 0 && frame == secondStart + 300) || frame == 30000) {
+                scores.push_back(game.GetScore());
+                backend->QueueKeyDown(VK_ESCAPE);
+            }
+        });
+        if (RunGame() != 0 || scores.size() != 2) return 2;
+        std::ofstream out(root + kRecordedFrames);
+        for (uint64_t h : frames) out << h << '\n';
+        std::ofstream(root + kScores) << scores[0] << ' ' << scores[1] << '\n';
+        fs::copy_file(root + "/log/log.txt", root + "/recorded-log.txt");
+        return out ? 0 : 3;
+    }
+
+    std::vector<uint64_t> RecordedFrames() const {
+        std::vector<uint64_t> frames;
+        std::ifstream in(root + kRecordedFrames);
+        for (uint64_t h = 0; in >> h;) frames.push_back(h);
+        return frames;
+    }
+    std::vector<int> RecordedScores() const {
+        std::vector<int> scores(2, -1);
+        std::ifstream(root + kScores) >> scores[0] >> scores[1];
+        return scores;
+    }
+    std::string ReplayPath(int score) const { return root + "/REPLAYS/replay" + std::to_string(score) + ".v3replay"; }
+
+    // Every file of the replays and the log folders, with its bytes.
+    std::map<std::string, std::string> RunFiles() const {
+        std::map<std::string, std::string> files;
+        for (const char* folder : {"/REPLAYS", "/log"}) {
+            for (const auto& entry : fs::directory_iterator(root + folder)) {
+                files[entry.path().string()] = ReadText(entry.path().string());
+            }
+        }
+        return files;
+    }
+
+    // Watches path on the headless backend; every presented frame's hash
+    // goes to *shown, and script(present) runs after each present.
+    int Watch(const std::string& path, std::vector<uint64_t>* shown, std::function<void(uint64_t)> script = nullptr,
+              platform::PlaybackBackend::StateCheck check = &ReplayStateHash) {
+        backend->SetFrameHook([shown, script](platform::HeadlessBackend& b, uint64_t index) {
+            if (shown != nullptr) shown->push_back(FrameHash(b.LastFrame()));
+            if (script) script(index + 1);
+        });
+        return platform::WatchReplay(path, backend, std::move(check), &RunGame);
+    }
+};
+
+// The log's lines up to the end of its last whole frame.
+std::vector<std::string> UpToLastFrame(std::vector<std::string> lines) {
+    const auto last = std::find(lines.rbegin(), lines.rend(), "Scene ended");
+    lines.erase(last.base(), lines.end());
+    return lines;
+}
+
+// Which game's file is watched: one process watches one game.
+class ReplayViewerGameTest : public ReplayViewerTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ReplayViewerGameTest, ShowsItsGameTheLogAndTheScoreAndLeavesTheRunAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(RecordTwoGames());
+    const std::vector<uint64_t> recorded = RecordedFrames();
+    const std::vector<int> scores = RecordedScores();
+    const int game = GetParam();
+    // Game 1 ended at its game-over screen; game 2 with Escape during play.
+    if (game == 0) {
+        ASSERT_NE(scores[0], scores[1]) << "the second game's file replaced the first's";
+    }
+    const std::string path = ReplayPath(scores[game]);
+    platform::ReplayFile replay;
+    std::string error;
+    ASSERT_TRUE(platform::ReadReplayFile(path, &replay, &error)) << error;
+    ASSERT_EQ(replay.GameStarts().size(), static_cast<size_t>(game + 1));
+    const uint64_t start = replay.GameStarts().back();
+    // The frames presented: from the game's start to its last present.
+    ASSERT_GT(replay.FrameCount(), start + 300);
+    const std::vector<uint64_t> expected(recorded.begin() + static_cast<std::ptrdiff_t>(start),
+                                         recorded.begin() + static_cast<std::ptrdiff_t>(replay.FrameCount() - 1));
+    std::printf("game %d: frames %llu to %llu of %zu, score %d\n", game + 1, static_cast<unsigned long long>(start),
+                static_cast<unsigned long long>(replay.FrameCount() - 1), recorded.size(), scores[game]);
+    const auto before = RunFiles();
+    std::vector<uint64_t> shown;
+    testing::internal::CaptureStderr();
+    const int code = Watch(path, &shown);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(::game.GetScore(), scores[game]);
+    ASSERT_EQ(shown.size(), expected.size());
+    for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i], expected[i]) << "frame " << start + i + 1;
+    // The log of what was watched, beside the run's own, which stays.
+    const std::vector<std::string> watched = UpToLastFrame(loglines::Split(ReadText(root + "/log/replay.txt")));
+    std::vector<std::string> original = loglines::Split(ReadText(root + "/recorded-log.txt"));
+    ASSERT_LE(watched.size(), original.size());
+    original.resize(watched.size());
+    EXPECT_TRUE(watched == original) << "the log watched differs from the game's";
+    EXPECT_EQ(std::count(watched.begin(), watched.end(), "Scene ended"),
+              static_cast<std::ptrdiff_t>(replay.FrameCount() - 1));
+    // The sign went over the screen's pictures; the frames above are the game's own.
+    EXPECT_TRUE(backend->ReplaySignShown());
+    auto after = RunFiles();
+    after.erase(root + "/log/replay.txt");
+    EXPECT_TRUE(after == before) << "watching changed the run's log or replays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, ReplayViewerGameTest, testing::Values(0, 1), [](const auto& info) {
+    return info.param == 0 ? std::string("PlayedToItsEnd") : std::string("LeftWithEscape");
+});
+
+// A whole replay of one short game's frames, as bytes.
+std::vector<uint8_t> GoodReplayBytes() {
+    platform::ReplayFile replay;
+    replay.AddFrame({});
+    replay.AddGameStart();
+    for (int i = 0; i < 10; ++i) replay.AddFrame({});
+    return replay.Encode();
+}
+
+struct BadFile {
+    const char* name;
+    std::function<std::string(std::vector<uint8_t>)> bytes;  // from a good file's
+    const char* what;                                        // what the message says
+};
+
+TEST_F(ReplayViewerTest, BadFileIsOneLineNamingItAndWhatIsWrongWithStatus1) {
+    const size_t magic = std::string("VANTORA3 REPLAY\r\n\x1a\n").size();
+    const BadFile cases[] = {
+        {"not a replay", [](std::vector<uint8_t>) { return std::string("Punkte: 1250\n"); }, "not a replay"},
+        {"empty", [](std::vector<uint8_t>) { return std::string(); }, "not a replay"},
+        {"truncated",
+         [](std::vector<uint8_t> b) {
+             return std::string(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(b.size() - 3));
+         },
+         "truncated"},
+        {"from a newer version",
+         [magic](std::vector<uint8_t> b) {
+             b[magic] = 0x7F;
+             return std::string(b.begin(), b.end());
+         },
+         "newer"},
+        {"damaged",
+         [](std::vector<uint8_t> b) {
+             b[b.size() - 2] ^= 0x40;
+             return std::string(b.begin(), b.end());
+         },
+         "damaged"},
+        {"no game in it",
+         [](std::vector<uint8_t>) {
+             platform::ReplayFile replay;
+             replay.AddFrame({});
+             const std::vector<uint8_t> b = replay.Encode();
+             return std::string(b.begin(), b.end());
+         },
+         "no game"},
+    };
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = root + "/bad file.v3replay";
+        std::ofstream(path, std::ios::binary) << c.bytes(GoodReplayBytes());
+        testing::internal::CaptureStderr();
+        const int code = Watch(path, nullptr);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(said.rfind("vantora3: " + path + ": ", 0), 0u) << said;
+        EXPECT_NE(said.find(c.what), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        // Nothing ran: no window, no frame.
+        EXPECT_EQ(backend->PresentCount(), 0u);
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Watch(root + "/no such file.v3replay", nullptr), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "vantora3: " + root + "/no such file.v3replay: cannot be opened\n");
+}
+
+TEST_F(ReplayViewerTest, GameThatGoesApartStopsWithTheSecondAndStatus1) {
+    ASSERT_NO_FATAL_FAILURE(RecordTwoGames());
+    const std::string path = ReplayPath(RecordedScores()[1]);
+    // As a game of other rules: from frame 130 on its world hashes otherwise;
+    // the check after frame 180 (second 3) sees it.
+    uint64_t frames = 0;
+    testing::internal::CaptureStderr();
+    const int code = Watch(path, nullptr, nullptr, [&frames] { return ReplayStateHash() + (++frames >= 3 ? 1u : 0u); });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(said.rfind("vantora3: " + path + ": ", 0), 0u) << said;
+    EXPECT_NE(said.find("after 3 s"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+TEST_F(ReplayViewerTest, EscapeLeavesWithStatus0AndThePauseHoldsTheGame) {
+    ASSERT_NO_FATAL_FAILURE(RecordTwoGames());
+    const std::string path = ReplayPath(RecordedScores()[0]);
+    // Paused at the 20th frame shown, resumed at the third wait, left with
+    // Escape at the 40th.
+    uint64_t presentsWhenPaused = 0, presentsWhenResumed = 0;
+    backend->SetWaitHook([&](platform::HeadlessBackend& b, uint64_t wait) {
+        if (wait == 2) {
+            presentsWhenResumed = b.PresentCount();
+            b.QueueKeyDown('P');
+        }
+    });
+    std::vector<uint64_t> shown;
+    testing::internal::CaptureStderr();
+    const int code = Watch(path, &shown, [&](uint64_t present) {
+        if (present == 20) {
+            presentsWhenPaused = backend->PresentCount();
+            backend->QueueKeyDown('P');
+        }
+        if (present == 40) backend->QueueKeyDown(VK_ESCAPE);
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(shown.size(), 40u);
+    EXPECT_EQ(presentsWhenResumed, presentsWhenPaused);
+    // The screen showed the pause sign and took it down; the game saw no pause.
+    EXPECT_EQ(backend->PauseChanges(), (std::vector<bool>{true, false}));
+}
+
+TEST_F(ReplayViewerTest, At8xOneFrameInEightIsShownAndTheGameEndsAlike) {
+    ASSERT_NO_FATAL_FAILURE(RecordTwoGames());
+    const std::vector<uint64_t> recorded = RecordedFrames();
+    const int score = RecordedScores()[0];
+    platform::ReplayFile replay;
+    std::string error;
+    ASSERT_TRUE(platform::ReadReplayFile(ReplayPath(score), &replay, &error)) << error;
+    const uint64_t start = replay.GameStarts().back();
+    const uint64_t last = replay.FrameCount() - 2;  // the last frame presented
+    // Right four times (once more than 8x needs), Left once, Right again.
+    std::vector<uint64_t> shown;
+    const auto began = std::chrono::steady_clock::now();
+    const int code = Watch(ReplayPath(score), &shown, [this](uint64_t present) {
+        if (present == 1) {
+            for (int vk : {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_LEFT, VK_RIGHT}) backend->QueueKeyDown(vk);
+        }
+    });
+    // A measurement, not a limit: the game's frames as fast as they run here.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::printf(
+        "watched %llu frames at 8x on the headless backend in %.2f s: %.2f ms a frame, so ten minutes of "
+        "play (36000 frames) in some %.0f s where presenting costs nothing\n",
+        static_cast<unsigned long long>(replay.FrameCount()), seconds,
+        1000.0 * seconds / static_cast<double>(replay.FrameCount()),
+        36000.0 * seconds / static_cast<double>(replay.FrameCount()));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(::game.GetScore(), score);
+    // The first frame at 1x, then every eighth: start+1+8, start+1+16...
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0], recorded[start]);
+    EXPECT_EQ(shown.size(), 1 + (last - (start + 1) + 1) / 8);
+    for (size_t i = 1; i < shown.size(); ++i) ASSERT_EQ(shown[i], recorded[start + 8 * i]) << "frame shown " << i;
+}
+
+}  // namespace
