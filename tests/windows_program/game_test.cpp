@@ -318,8 +318,9 @@ TEST_F(WindowsGame, MissingPictureFolderShowsTheMessageBoxAndEndsWithMinusOne) {
 // Every game is recorded into REPLAYS\ (here one left with Escape in play),
 // and the file, given to the program as Explorer gives it (its one
 // argument, the program started in another folder), plays that run again
-// to the same log, written beside the game's, and ends with 0. A file
-// that is no replay is said in a message box, and ends with 1.
+// to the same log, written beside the game's, and ends with 0; so does the
+// Linux program with the same file. A file that is no replay is said in a
+// message box, and ends with 1.
 TEST_F(WindowsGame, AGameIsRecordedAndItsFileGivenToTheProgramPlaysItAgain) {
     e2e::WindowManager wm(xvfb.Display());
     ASSERT_TRUE(wm.Ok());
@@ -355,6 +356,23 @@ TEST_F(WindowsGame, AGameIsRecordedAndItsFileGivenToTheProgramPlaysItAgain) {
     }
     EXPECT_EQ(win::CrlfLines(e2e::ReadFile(watchedLog)), played) << "watched, the run went otherwise";
     EXPECT_EQ(win::CrlfLines(e2e::ReadFile(dir.LogFile())), played) << "watching wrote over the game's log";
+
+    // One file on every system: the Linux program watches the same game to
+    // the same log (its lines in Linux's line ends).
+    {
+        e2e::RunDirectory linuxRun;
+        const pid_t pid =
+            e2e::Spawn({linuxRun.Bin() + "/vantora3", "--replay", replays[0]},
+                       {"DISPLAY=" + xvfb.Display(), "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
+                       linuxRun.Bin(), linuxRun.Root() + "/stdout.txt", linuxRun.Root() + "/stderr.txt");
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(e2e::WaitForExit(pid, 120000), 0) << e2e::ReadFile(linuxRun.Root() + "/stderr.txt");
+        int crlf = 0;
+        const std::vector<std::string> watched =
+            win::CrlfLines(e2e::ReadFile(linuxRun.Root() + "/" V3_LOG_FOLDER "/" V3_WATCHED_LOG_FILE), &crlf);
+        EXPECT_EQ(watched, played) << "watched on Linux, the run went otherwise";
+        EXPECT_EQ(crlf, static_cast<int>(watched.size())) << "not Linux's line ends";
+    }
 
     const std::string bad = dir.Root() + "/not a replay" V3_REPLAY_EXTENSION;
     std::FILE* file = std::fopen(bad.c_str(), "wb");
