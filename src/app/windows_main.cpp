@@ -1,15 +1,49 @@
 // The process entry of the native Windows program: installs the Windows
 // backend, tells the platform how to know that a game is being played (for
-// the pause) and runs the game. A GUI program (linked with -mwindows): no
-// console window, and stderr goes nowhere unless redirected, so warnings
-// also go to a debugger and to the console it was started from (warning.h).
+// the pause and the replays) and runs the game, recording every game into
+// the run directory's replays. `vantora3.exe FILE` (a replay dropped on the
+// program or opened from Explorer; `--replay FILE` as on Linux) watches a
+// replay instead. A GUI program (linked with -mwindows): no console window,
+// and stderr goes nowhere unless redirected, so warnings also go to a
+// debugger and to the console it was started from (warning.h), and a
+// replay that cannot be watched is said in a message box as well.
+#include <cstring>
+#include <string>
+
+#include "app/replay_queries.h"
 #include "app/win_main.h"
 #include "platform/api/pause.h"
+#include "platform/api/warning.h"
+#include "platform/replay/replay_folder.h"
+#include "platform/replay/replay_viewer.h"
 #include "platform/windows/windows_backend.h"
 
-int main() {
-    // The game takes no command line and no options.
-    platform::InstallBackend(platform::CreateWindowsBackend());
+namespace {
+
+int RunGame() { return WinMain(nullptr, nullptr, nullptr, 0); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
     platform::SetPlayQuery(&IsGamePlayed);
-    return WinMain(nullptr, nullptr, nullptr, 0);
+    // The game itself takes no command line and no options; the viewer a file.
+    const char* replay = nullptr;
+    if (argc == 2 && std::strcmp(argv[1], "--replay") != 0) replay = argv[1];
+    if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) replay = argv[2];
+    if (replay != nullptr) {
+        // Explorer starts a program for a file in the file's folder (or its
+        // own): the game's folders lie beside the program's.
+        std::string path;
+        std::string error;
+        if (!platform::EnterProgramFolder(replay, &path, &error)) {
+            platform::Warn("%s", error.c_str());
+            platform::ShowProblemBox(error);
+            return 1;
+        }
+        return platform::WatchReplay(path, platform::CreateWindowsBackend(), &ReplayStateHash, &RunGame,
+                                     &platform::ShowProblemBox);
+    }
+    platform::InstallBackend(
+        platform::RecordEveryGame(platform::CreateWindowsBackend(), &ReplayStateHash, &ReplayScore));
+    return RunGame();
 }

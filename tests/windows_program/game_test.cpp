@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -312,6 +313,87 @@ TEST_F(WindowsGame, MissingPictureFolderShowsTheMessageBoxAndEndsWithMinusOne) {
     EXPECT_NE(game.Stderr().find("vantora3: Image file missing or unreadable: ..//" V3_ART_FOLDER "//"),
               std::string::npos)
         << game.Stderr();
+}
+
+// Every game is recorded into REPLAYS\ (here one left with Escape in play),
+// and the file, given to the program as Explorer gives it (its one
+// argument, the program started in another folder), plays that run again
+// to the same log, written beside the game's, and ends with 0; so does the
+// Linux program with the same file. A file that is no replay is said in a
+// message box, and ends with 1.
+TEST_F(WindowsGame, AGameIsRecordedAndItsFileGivenToTheProgramPlaysItAgain) {
+    e2e::WindowManager wm(xvfb.Display());
+    ASSERT_TRUE(wm.Ok());
+    std::vector<std::string> played;
+    {
+        win::GameUnderWine game(prefix, dir, xvfb.Display());
+        ASSERT_TRUE(game.WaitForFrames(20, 60000)) << game.Stderr();
+        ASSERT_TRUE(
+            e2e::XdoTool(xvfb.Display(), {"search", "--name", "^" V3_PRODUCT_NAME "$", "windowactivate", "--sync"}));
+        ASSERT_TRUE(Key("space"));
+        ASSERT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("HUD gezeichnet") > 0; }, 10000));
+        ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keydown", "space"}));
+        ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keydown", "Left"}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keyup", "Left"}));
+        ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keyup", "space"}));
+        ASSERT_TRUE(Key("Escape"));
+        ASSERT_EQ(game.WaitForExit(15000), 0) << game.Stderr() << game.LogTail();
+        played = game.LogLines();
+    }
+    ASSERT_GT(played.size(), kStartupLines);
+    std::vector<std::string> replays;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Root() + "/" V3_REPLAY_FOLDER)) {
+        replays.push_back(entry.path().string());
+    }
+    ASSERT_EQ(replays.size(), 1u) << "one game, one replay";
+    EXPECT_EQ(std::filesystem::path(replays[0]).extension().string(), V3_REPLAY_EXTENSION);
+
+    const std::string watchedLog = dir.Root() + "/" V3_LOG_FOLDER "/" V3_WATCHED_LOG_FILE;
+    {
+        win::GameUnderWine viewer(prefix, dir, xvfb.Display(), {}, {win::WindowsPath(replays[0])}, dir.Root());
+        EXPECT_EQ(viewer.WaitForExit(120000), 0) << viewer.Stderr() << e2e::ReadFile(watchedLog);
+    }
+    EXPECT_EQ(win::CrlfLines(e2e::ReadFile(watchedLog)), played) << "watched, the run went otherwise";
+    EXPECT_EQ(win::CrlfLines(e2e::ReadFile(dir.LogFile())), played) << "watching wrote over the game's log";
+
+    // One file on every system: the Linux program watches the same game to
+    // the same log (its lines in Linux's line ends).
+    {
+        e2e::RunDirectory linuxRun;
+        const pid_t pid =
+            e2e::Spawn({linuxRun.Bin() + "/vantora3", "--replay", replays[0]},
+                       {"DISPLAY=" + xvfb.Display(), "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
+                       linuxRun.Bin(), linuxRun.Root() + "/stdout.txt", linuxRun.Root() + "/stderr.txt");
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(e2e::WaitForExit(pid, 120000), 0) << e2e::ReadFile(linuxRun.Root() + "/stderr.txt");
+        int crlf = 0;
+        const std::vector<std::string> watched =
+            win::CrlfLines(e2e::ReadFile(linuxRun.Root() + "/" V3_LOG_FOLDER "/" V3_WATCHED_LOG_FILE), &crlf);
+        EXPECT_EQ(watched, played) << "watched on Linux, the run went otherwise";
+        EXPECT_EQ(crlf, static_cast<int>(watched.size())) << "not Linux's line ends";
+    }
+
+    const std::string bad = dir.Root() + "/not a replay" V3_REPLAY_EXTENSION;
+    std::FILE* file = std::fopen(bad.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("a screenshot, perhaps\n", file);
+    std::fclose(file);
+    win::GameUnderWine viewer(prefix, dir, xvfb.Display(), {}, {win::WindowsPath(bad)}, dir.Root());
+    std::string box;
+    ASSERT_TRUE(e2e::WaitUntil(
+        [&] {
+            box = e2e::CaptureOutput(xvfb.Display(),
+                                     {"xdotool", "search", "--onlyvisible", "--name", "^" V3_PRODUCT_NAME "$"});
+            return !box.empty();
+        },
+        60000))
+        << "no message box; " << viewer.Stderr();
+    box = box.substr(0, box.find('\n'));
+    ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"windowfocus", "--sync", box, "key", "Return"}));
+    EXPECT_EQ(viewer.WaitForExit(15000), 1) << viewer.Stderr();
+    EXPECT_NE(viewer.Stderr().find("vantora3: "), std::string::npos) << viewer.Stderr();
+    EXPECT_NE(viewer.Stderr().find("not a replay"), std::string::npos) << viewer.Stderr();
 }
 
 }  // namespace

@@ -237,6 +237,16 @@ TEST_F(Installer, RoundTripStartsTheGameFromItsShortcutAndLeavesNothingBehind) {
     EXPECT_EQ(value("DisplayIcon"), location + "\\bin\\vantora3.exe,0");
     EXPECT_EQ(value("UninstallString"), "\"" + location + "\\uninstall.exe\"");
     EXPECT_EQ(value("QuietUninstallString"), value("UninstallString") + " /S");
+    // Replay files open with the game, which takes the file as its one
+    // argument (gone again with the rest of the registry's entries below).
+    auto classDefault = [&](const std::string& key) {
+        const auto found = registry.values.find("Software\\Classes\\" + key);
+        return found != registry.values.end() && found->second.count("") != 0 ? found->second.at("") : "(none)";
+    };
+    const std::string replayType = V3_PRODUCT_NAME ".Replay";
+    EXPECT_EQ(classDefault(V3_REPLAY_EXTENSION), replayType);
+    EXPECT_EQ(classDefault(replayType + "\\shell\\open\\command"), "\"" + location + "\\bin\\vantora3.exe\" \"%1\"");
+    EXPECT_EQ(classDefault(replayType + "\\DefaultIcon"), value("DisplayIcon"));
 
     // The run directory: the zip's folder, and the uninstaller.
     std::map<std::string, std::string> expected = Tree(win::UnpackedZip());
@@ -301,6 +311,9 @@ TEST_F(Installer, RoundTripStartsTheGameFromItsShortcutAndLeavesNothingBehind) {
     const std::set<std::string> keysAfter = win::ReadRegistry(prefix.UserRegistry()).keys;
     for (const std::string& key : keysAfter) {
         if (keysBefore.count(key) != 0) continue;
+        // Where a program's file types go: a fresh Wine prefix lacks it, every
+        // Windows has it; the uninstaller empties it of ours and leaves it.
+        if (key == "Software\\Classes") continue;
         // Wine's debugger keeps its settings once it has run: something crashed.
         EXPECT_NE(key, "Software\\Wine\\WineDbg") << "a program crashed under Wine (its debugger ran)";
         if (key != "Software\\Wine\\WineDbg") ADD_FAILURE() << "registry key left behind: " << key;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -284,7 +285,8 @@ std::string WindowsRunDirectory::LogFile() const { return root_ + "/" + V3_LOG_F
 std::string WindowsRunDirectory::ScreenshotFolder() const { return root_ + "/" + V3_SCREENSHOT_FOLDER; }
 
 GameUnderWine::GameUnderWine(const WinePrefix& prefix, const WindowsRunDirectory& dir, const std::string& display,
-                             const std::vector<std::string>& env)
+                             const std::vector<std::string>& env, const std::vector<std::string>& arguments,
+                             const std::string& workingFolder)
     : dir_(dir) {
     stderrFile_ = dir.Root() + "/stderr.txt";
     std::vector<std::string> environment = prefix.Env();
@@ -296,7 +298,10 @@ GameUnderWine::GameUnderWine(const WinePrefix& prefix, const WindowsRunDirectory
                         "PULSE_SERVER=unix:" + dir.Root() + "/no-sound-server", "-PULSE_RUNTIME_PATH"});
     environment.insert(environment.end(), env.begin(), env.end());
     startedAt_ = Now();
-    pid_ = e2e::Spawn({WineLoader(), dir.Program()}, environment, dir.Bin(), dir.Root() + "/stdout.txt", stderrFile_);
+    std::vector<std::string> argv = {WineLoader(), dir.Program()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    pid_ = e2e::Spawn(argv, environment, workingFolder.empty() ? dir.Bin() : workingFolder, dir.Root() + "/stdout.txt",
+                      stderrFile_);
 }
 
 GameUnderWine::~GameUnderWine() {
@@ -354,6 +359,12 @@ std::string NewestScreenshot(const std::string& folder, int* score) {
     }
     if (score != nullptr) *score = newestScore;
     return newest;
+}
+
+std::string WindowsPath(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 }  // namespace win

@@ -127,12 +127,14 @@ private:
 };
 
 // The Windows program started under Wine in a run directory (from bin\, as
-// its shortcut starts it), on the given display, with more environment
-// entries. Without a sound server of the test's it finds none.
+// its shortcut starts it, unless another working folder is given), on the
+// given display, with more environment entries and its arguments. Without
+// a sound server of the test's it finds none.
 class GameUnderWine {
 public:
     GameUnderWine(const WinePrefix& prefix, const WindowsRunDirectory& dir, const std::string& display,
-                  const std::vector<std::string>& env = {});
+                  const std::vector<std::string>& env = {}, const std::vector<std::string>& arguments = {},
+                  const std::string& workingFolder = "");
     ~GameUnderWine();
     GameUnderWine(const GameUnderWine&) = delete;
     GameUnderWine& operator=(const GameUnderWine&) = delete;
@@ -156,6 +158,9 @@ private:
     std::string stderrFile_;
     double startedAt_ = 0.0;
 };
+
+// A path of this machine as a Windows program under Wine names it (Z:\...).
+std::string WindowsPath(const std::string& unixPath);
 
 // The newest whole screenshot in a folder (3145782 bytes, "screenN.bmp"), and
 // its score N; empty and -1 when there is none.

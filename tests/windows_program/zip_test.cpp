@@ -87,7 +87,8 @@ TEST_F(PortableZip, ReadmeAndLicenceAreWindowsTextFiles) {
     const std::string readme = e2e::ReadFile(win::UnpackedZip() + "/README.txt");
     for (const std::string& wanted :
          {std::string(V3_PRODUCT_NAME " " V3_VERSION " for Windows"), std::string(V3_SCREENSHOT_FOLDER "\\screenN.bmp"),
-          std::string(V3_LOG_FOLDER "\\log.txt"), std::string("%LOCALAPPDATA%\\Programs\\" V3_PRODUCT_NAME)}) {
+          std::string(V3_LOG_FOLDER "\\log.txt"), std::string("%LOCALAPPDATA%\\Programs\\" V3_PRODUCT_NAME),
+          std::string(V3_REPLAY_FOLDER "\\replayN" V3_REPLAY_EXTENSION)}) {
         EXPECT_NE(readme.find(wanted), std::string::npos) << "the README lacks: " << wanted;
     }
     // The key table, filled in.

@@ -71,6 +71,46 @@ void ShowNativeMessageBox(const NativeWindow* owner, const char* caption, const 
     MessageBoxW(window, WideFrom1252(text).c_str(), WideFrom1252(caption).c_str(), MB_OK | MB_SETFOREGROUND);
 }
 
+void ShowNativeMessageBoxUtf8(const char* caption, const char* text) {
+    auto wide = [](const char* utf8) {
+        std::wstring out;
+        const int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+        if (length <= 1) return out;
+        out.resize(static_cast<size_t>(length));
+        MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out.data(), length);
+        out.resize(static_cast<size_t>(length - 1));  // without the terminator
+        return out;
+    };
+    MessageBoxW(nullptr, wide(text).c_str(), wide(caption).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+std::string ProgramFolder(std::string* error) {
+    // Long paths too: the buffer grows until the name fits.
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+        if (length == 0) {
+            *error = SystemMessage(GetLastError());
+            return "";
+        }
+        if (length < name.size()) {
+            name.resize(length);
+            break;
+        }
+        name.resize(name.size() * 2);
+    }
+    name.resize(name.find_last_of(L"\\/") == std::wstring::npos ? 0 : name.find_last_of(L"\\/"));
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1) {
+        *error = "the program's folder has no name";
+        return "";
+    }
+    std::string folder(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, folder.data(), bytes, nullptr, nullptr);
+    folder.resize(static_cast<size_t>(bytes - 1));
+    return folder;
+}
+
 void NativeSleepUntil(int64_t ns) {
     const int64_t rest = ns - MonotonicNanoseconds();
     if (rest <= 0) return;

@@ -20,6 +20,12 @@ std::string SystemMessage(unsigned long code);
 // Shows the system's message box with Windows-1252 texts, owned by the
 // window when one is given, and waits until the player closes it.
 void ShowNativeMessageBox(const NativeWindow* owner, const char* caption, const char* text);
+// Shows the system's message box with UTF-8 texts (a path may be in any
+// language), owned by no window, and waits until the player closes it.
+void ShowNativeMessageBoxUtf8(const char* caption, const char* text);
+// The folder the program's own .exe lies in (UTF-8); empty, and the
+// system's words in *error, when it cannot be known.
+std::string ProgramFolder(std::string* error);
 // Sleeps until MonotonicNanoseconds (system_clock.h) reads ns, to within
 // about a millisecond.
 void NativeSleepUntil(int64_t ns);

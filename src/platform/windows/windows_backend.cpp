@@ -16,7 +16,9 @@
 #include "platform/windows/windows_backend.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -240,5 +242,29 @@ std::unique_ptr<Presenter> WindowsBackend::CreatePresenter(bool windowed, int wi
 }  // namespace
 
 std::shared_ptr<Backend> CreateWindowsBackend() { return std::make_shared<WindowsBackend>(); }
+
+bool EnterProgramFolder(const std::string& file, std::string* path, std::string* error) {
+    namespace fs = std::filesystem;
+    // The program's code page is UTF-8 (its manifest), so its arguments are too.
+    auto fromUtf8 = [](const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); };
+    std::error_code failed;
+    const fs::path whole = fs::absolute(fromUtf8(file), failed);
+    if (failed) {
+        *error = file + ": " + failed.message();
+        return false;
+    }
+    const std::string folder = ProgramFolder(error);
+    if (folder.empty()) return false;
+    fs::current_path(fromUtf8(folder), failed);
+    if (failed) {
+        *error = folder + ": " + failed.message();
+        return false;
+    }
+    const std::u8string text = whole.u8string();
+    path->assign(text.begin(), text.end());
+    return true;
+}
+
+void ShowProblemBox(const std::string& text) { ShowNativeMessageBoxUtf8("Vantora3", text.c_str()); }
 
 }  // namespace platform
