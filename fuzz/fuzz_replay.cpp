@@ -1,8 +1,10 @@
 // Fuzzes the replay reader: the input as a whole file, and the input as
-// the body of a file whose header and check sum are right (so that the
-// records themselves are reached, not only the sum). A file read must write
-// back to the same frames, and play to its end through the playback
-// backend when asked exactly what it holds.
+// the body of a file whose header, coding and check sum are right (so that
+// the records themselves are reached, not only the sum). A file read must
+// write back to the same frames, and play to its end through the playback
+// backend when asked exactly what it holds. And the body's entropy coder:
+// the input codes and decodes to itself, and decoding the input as a coding
+// ends cleanly either way.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/range_coder.h"
 #include "platform/headless/headless_backend.h"
 #include "platform/replay/playback_backend.h"
 #include "platform/replay/replay_file.h"
@@ -36,13 +39,31 @@ uint32_t Crc32(const uint8_t* data, size_t size) {
 std::vector<uint8_t> WithHeader(const uint8_t* body, size_t size) {
     static const char kMagic[] = "VANTORA3 REPLAY\r\n\x1a\n";
     std::vector<uint8_t> file(kMagic, kMagic + sizeof kMagic - 1);
+    const std::vector<uint8_t> coded = RangeCoder::Encode(body, size);
     const uint32_t fields[] = {platform::ReplayFile::kVersion | (platform::ReplayFile::kFramesPerCheck << 16),
-                               static_cast<uint32_t>(size), Crc32(body, size)};
+                               static_cast<uint32_t>(size), Crc32(body, size), static_cast<uint32_t>(coded.size())};
     for (uint32_t v : fields) {
         for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
-    file.insert(file.end(), body, body + size);
+    file.insert(file.end(), coded.begin(), coded.end());
     return file;
+}
+
+// The input codes to what decodes to the input; the rest, as a coding of
+// a length its first two bytes give, decodes to that length or fails, empty.
+void CheckCoder(const uint8_t* data, size_t size) {
+    const std::vector<uint8_t> coded = RangeCoder::Encode(data, size);
+    std::vector<uint8_t> decoded;
+    FUZZ_CHECK(RangeCoder::Decode(coded.data(), coded.size(), size, &decoded));
+    FUZZ_CHECK(decoded == std::vector<uint8_t>(data, data + size));
+    if (size < 2) return;
+    // Up to 4095 bytes, so that each input stays quick.
+    const size_t claim = data[0] | static_cast<size_t>(data[1] & 0x0Fu) << 8;
+    if (RangeCoder::Decode(data + 2, size - 2, claim, &decoded)) {
+        FUZZ_CHECK(decoded.size() == claim);
+    } else {
+        FUZZ_CHECK(decoded.empty());
+    }
 }
 
 // Asks the player exactly what the file holds, for a bounded number of calls.
@@ -96,5 +117,6 @@ void Check(const std::vector<uint8_t>& file) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(std::vector<uint8_t>(data, data + size));
     Check(WithHeader(data, size));
+    CheckCoder(data, size);
     return 0;
 }

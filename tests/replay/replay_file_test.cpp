@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include "base/range_coder.h"
 #include "platform/replay/replay_file.h"
 #include "temp_directory.h"
 
@@ -74,15 +75,34 @@ protected:
     std::string dir;
 };
 
-void SetCrc(std::vector<uint8_t>* bytes) {
-    // The body's CRC-32, at offset 27, for a damage the sum does not catch.
+// The file with its body replaced by `body`, coded, with the right lengths
+// and sum: a file made wrongly, for what the sum does not catch.
+std::vector<uint8_t> WithBody(std::vector<uint8_t> file, const std::vector<uint8_t>& body) {
+    constexpr size_t kHeader = 35;
     uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 31; i < bytes->size(); ++i) {
-        crc ^= (*bytes)[i];
+    for (uint8_t b : body) {
+        crc ^= b;
         for (int k = 0; k < 8; ++k) crc = (crc & 1u) != 0 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
     }
     crc ^= 0xFFFFFFFFu;
-    for (int i = 0; i < 4; ++i) (*bytes)[27 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    const std::vector<uint8_t> coded = RangeCoder::Encode(body.data(), body.size());
+    const uint32_t fields[] = {static_cast<uint32_t>(body.size()), crc, static_cast<uint32_t>(coded.size())};
+    file.resize(kHeader);
+    for (int f = 0; f < 3; ++f) {
+        for (int i = 0; i < 4; ++i) file[23 + 4 * f + i] = static_cast<uint8_t>(fields[f] >> (8 * i));
+    }
+    file.insert(file.end(), coded.begin(), coded.end());
+    return file;
+}
+
+// The body of a file, decoded.
+std::vector<uint8_t> BodyOf(const std::vector<uint8_t>& file) {
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24);
+    };
+    std::vector<uint8_t> body;
+    EXPECT_TRUE(RangeCoder::Decode(file.data() + 35, file.size() - 35, u32(23), &body));
+    return body;
 }
 
 TEST_F(ReplayFileTest, ReadsBackWhatWasWritten) {
@@ -116,6 +136,37 @@ TEST_F(ReplayFileTest, ReadsBackWhatWasWritten) {
     EXPECT_EQ(decode.DecodeCounter(read.CallsOf(read.FrameRuns()[1])[0].value), 16666672);
 }
 
+// Counter readings of every kind read back exactly: a real backend's whole
+// milliseconds (kept as steps), a driven clock's nanoseconds, the extremes
+// and a clock that wraps.
+TEST_F(ReplayFileTest, CounterReadingsReadBackExactly) {
+    const std::vector<int64_t> readings = {
+        0,         16000000,  33000000,  50000000,           66000000,  83000000,  100000000,
+        116666667, 133333334, 133333334, 150000001,          150000000, INT64_MAX, INT64_MIN,
+        INT64_MIN, -1000000,  -1,        INT64_MAX - 999999, 1000000,   0,
+    };
+    ReplayFile written;
+    platform::ReplayClocks code;
+    for (int64_t ns : readings) {
+        written.AddFrame({code.SameCounter(ns) ? Call(ReplayCall::Kind::CounterSame, 0)
+                                               : Call(ReplayCall::Kind::Counter, code.CodeCounter(ns))});
+    }
+    const std::vector<uint8_t> bytes = written.Encode();
+    ReplayFile read;
+    std::string error;
+    ASSERT_TRUE(ReplayFile::Decode(bytes.data(), bytes.size(), &read, &error)) << error;
+    platform::ReplayClocks decode;
+    std::vector<int64_t> decoded;
+    for (const ReplayFile::Frames& run : read.FrameRuns()) {
+        for (uint64_t i = 0; i < run.count; ++i) {
+            const ReplayCall& call = read.CallsOf(run)[0];
+            decoded.push_back(call.kind == ReplayCall::Kind::CounterSame ? decode.SameCounterReading()
+                                                                         : decode.DecodeCounter(call.value));
+        }
+    }
+    EXPECT_EQ(decoded, readings);
+}
+
 TEST_F(ReplayFileTest, RefusesBadFilesWithTheirOwnMessage) {
     const std::vector<uint8_t> good = SmallReplay().Encode();
     struct Case {
@@ -128,7 +179,7 @@ TEST_F(ReplayFileTest, RefusesBadFilesWithTheirOwnMessage) {
         {"a picture", [] { return std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}; }, "not a replay"},
         {"half its header", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 10); },
          "truncated (it ends in its header)"},
-        {"no body", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 31); }, "truncated"},
+        {"no body", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 35); }, "truncated"},
         {"cut short", [&] { return std::vector<uint8_t>(good.begin(), good.end() - 1); }, "truncated"},
         {"sent as text",
          [&] {
@@ -151,40 +202,65 @@ TEST_F(ReplayFileTest, RefusesBadFilesWithTheirOwnMessage) {
              return b;
          },
          "damaged (bytes after its end)"},
-        {"a byte changed",
+        {"a byte of its body changed",
          [&] {
              auto b = good;
              b[b.size() / 2] ^= 0x10;
              return b;
          },
+         "damaged (its body does not decode)"},
+        {"its sum changed",
+         [&] {
+             auto b = good;
+             b[27] ^= 1;
+             return b;
+         },
          "damaged (its check sum does not match)"},
+        {"its body's length changed",
+         [&] {
+             auto b = good;
+             b[24] ^= 1;  // 256 bytes more or fewer
+             return b;
+         },
+         "damaged (its body does not decode)"},
+        {"a body beyond any game's",
+         [&] {
+             auto b = good;
+             b[26] = 0x40;
+             return b;
+         },
+         "damaged in its header"},
         {"an unknown record, summed",
          [&] {
-             auto b = good;
-             b[31] = 'X';
-             SetCrc(&b);
-             return b;
+             return WithBody(good, {2, 'X', 'E'});
          },
-         "damaged (an unknown record at byte 31)"},
-        {"a huge repeat, summed",
+         "damaged (an unknown record at byte 36)"},
+        {"a frame named before it was read, summed",
          [&] {
-             auto b = good;
-             // After the first frame, a repeat of 2^62 frames.
-             std::vector<uint8_t> body = {'F', 0, 'R', 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x40, 'E'};
-             b.resize(31);
-             b.insert(b.end(), body.begin(), body.end());
-             b[23] = static_cast<uint8_t>(body.size());
-             SetCrc(&b);
-             return b;
+             return WithBody(good, {2, 0x85, 'E'});
          },
-         "damaged (a repeat out of place at byte 42)"},
+         "damaged (a frame named before it was read at byte 36)"},
+        {"a change to no frame, summed",
+         [&] {
+             return WithBody(good, {3, 'D', 0xF2, 'E'});
+         },
+         "damaged (a change to no frame at byte 36)"},
+        {"a change beyond the frame before, summed",
+         [&] {
+             return WithBody(good, {6, 'F', 0, 'D', 0xF0, 0xF2, 'E'});
+         },
+         "damaged (a change beyond the frame before at byte 39)"},
+        {"a counter's steps out of range, summed",
+         [&] {
+             // A frame of one counter call (in whole steps), and 2^62 steps.
+             return WithBody(good, {4, 'F', 1, 7, 'E', 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x40});
+         },
+         "damaged (a number out of range at byte 48)"},
         {"no end record, summed",
          [&] {
-             auto b = good;
-             b.pop_back();
-             b[23] = static_cast<uint8_t>(b[23] - 1);
-             SetCrc(&b);
-             return b;
+             auto body = BodyOf(good);
+             body.pop_back();
+             return WithBody(good, body);
          },
          "damaged (ends in the middle of a record at "},
     };

@@ -18,7 +18,7 @@ std::shared_ptr<Backend>& Slot() {
 
 }  // namespace
 
-int64_t Backend::CounterNanoseconds() { return MonotonicNanoseconds(); }
+int64_t Backend::CounterNanoseconds() { return CoarseCounterNanoseconds(MonotonicNanoseconds()); }
 
 DWORD Backend::Milliseconds() { return BootMilliseconds(); }
 

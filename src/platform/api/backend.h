@@ -94,7 +94,7 @@ public:
     virtual void ShowMessageBox(const char* caption, const char* text) = 0;
     // The raw clock under QueryPerformanceCounter, in nanoseconds (which
     // stands still while play is paused, see pause.h); the real monotonic
-    // clock by default.
+    // clock in whole milliseconds (CoarseCounterNanoseconds) by default.
     virtual int64_t CounterNanoseconds();
     // timeGetTime: milliseconds since boot by default.
     virtual DWORD Milliseconds();

@@ -285,8 +285,8 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
     if (counter == nullptr) return FALSE;
     auto backend = platform::InstalledBackend();
     // The game's clock stands still while play is paused.
-    counter->QuadPart =
-        platform::GameClock().Read(backend ? backend->CounterNanoseconds() : platform::MonotonicNanoseconds());
+    counter->QuadPart = platform::GameClock().Read(
+        backend ? backend->CounterNanoseconds() : platform::CoarseCounterNanoseconds(platform::MonotonicNanoseconds()));
     return TRUE;
 }
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/api/pause.h"
+#include "platform/api/system_clock.h"
 #include "platform/browser/web_sound.h"
 #include "platform/input/pad_mapping.h"
 #include "platform/input/player_input.h"
@@ -154,8 +155,9 @@ public:
 
     int64_t CounterNanoseconds() override {
         if (TEST_drivenClock_) return static_cast<int64_t>(presents_) * kTestFrameNs;
-        // performance.now(): milliseconds with a fraction, since the page opened.
-        return static_cast<int64_t>(emscripten_get_now() * 1000000.0);
+        // performance.now(): milliseconds with a fraction (already coarsened
+        // by the browser), since the page opened; whole ones, as everywhere.
+        return CoarseCounterNanoseconds(static_cast<int64_t>(emscripten_get_now() * 1000000.0));
     }
 
     DWORD Milliseconds() override {
@@ -215,7 +217,7 @@ private:
     int64_t EventTime(double atMs) {
         // A driven clock knows no real time: the event is now.
         if (TEST_drivenClock_) return CounterNanoseconds();
-        return static_cast<int64_t>(atMs * 1000000.0);
+        return CoarseCounterNanoseconds(static_cast<int64_t>(atMs * 1000000.0));
     }
 
     // The pads' buttons and sticks, and the touch controls, read once a

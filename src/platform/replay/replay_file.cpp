@@ -1,30 +1,47 @@
 #include "platform/replay/replay_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "base/range_coder.h"
+#include "platform/api/system_clock.h"
 
 namespace platform {
 namespace {
 
 constexpr char kMagic[] = "VANTORA3 REPLAY\r\n\x1a\n";
 constexpr size_t kMagicSize = sizeof(kMagic) - 1;
-constexpr size_t kHeaderSize = kMagicSize + 2 + 2 + 4 + 4;
-// Larger than any game anyone plays: a day of frames' answers fits many
-// times over. A bigger file is refused before it is read.
+constexpr size_t kHeaderSize = kMagicSize + 2 + 2 + 4 + 4 + 4;
+// A bigger file, or a body said to be bigger, is refused before it is read.
+// A body of 16 MB holds some thirty hours of play; the frames read from it
+// never take more than a gigabyte or so.
 constexpr size_t kMaxFileSize = size_t{256} << 20;
-constexpr uint64_t kMaxFrames = uint64_t{1} << 40;
+constexpr size_t kMaxBodySize = size_t{16} << 20;
 
 constexpr uint8_t kFrameRecord = 'F';
-constexpr uint8_t kRepeatRecord = 'R';
+constexpr uint8_t kChangedRecord = 'D';
 constexpr uint8_t kCheckRecord = 'S';
 constexpr uint8_t kGameStartRecord = 'G';
 constexpr uint8_t kEndRecord = 'E';
-// 0x80 + 8 i + t: the i-th most recent different frame, t + 1 times (t < 7),
-// or (t = 7) 8 + a varint's times.
+// 0x80 + i: the i-th most recent different shape (0: the frame before's).
 constexpr uint8_t kRecentRecord = 0x80;
-constexpr unsigned kRecentLongRun = 8;
+constexpr size_t kRecentShapes = 0x80;
+// A 'D' record's steps through the frame before's calls; any other byte
+// begins a call of the new shape.
+constexpr uint8_t kCopyCall = 0xF0;
+constexpr uint8_t kDropCall = 0xF1;
+constexpr uint8_t kShapeEnd = 0xF2;
+
+// A counter reading in a frame's shape: its change follows the shape, in
+// whole steps of a real backend's counter (kCounterGrainNanoseconds) or, where
+// it is not whole, in nanoseconds. The shape's ReplayCall keeps which in
+// its value.
+constexpr uint8_t kCounterStepsCall = 7;
+constexpr int64_t kShapeSteps = 0;
+constexpr int64_t kShapeNanoseconds = 1;
 
 uint32_t Crc32(const uint8_t* data, size_t size) {
     static const auto* table = [] {
@@ -39,11 +56,6 @@ uint32_t Crc32(const uint8_t* data, size_t size) {
     uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFFu] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
-}
-
-void PutU16(std::vector<uint8_t>* out, uint16_t v) {
-    out->push_back(static_cast<uint8_t>(v));
-    out->push_back(static_cast<uint8_t>(v >> 8));
 }
 
 void PutU32(std::vector<uint8_t>* out, uint32_t v) {
@@ -90,10 +102,14 @@ void PutEvents(std::vector<uint8_t>* out, const std::vector<NativeEvent>& events
     }
 }
 
-void PutCall(std::vector<uint8_t>* out, const ReplayCall& call) {
+// Writes a call of a frame's shape (a counter's kind without its change).
+void PutShapeCall(std::vector<uint8_t>* out, const ReplayCall& call) {
+    if (call.kind == ReplayCall::Kind::Counter) {
+        out->push_back(call.value == kShapeSteps ? kCounterStepsCall : static_cast<uint8_t>(call.kind));
+        return;
+    }
     out->push_back(static_cast<uint8_t>(call.kind));
     switch (call.kind) {
-        case ReplayCall::Kind::Counter:
         case ReplayCall::Kind::Milliseconds: PutSigned(out, call.value); break;
         case ReplayCall::Kind::KeyState:
             PutVarint(out, static_cast<uint32_t>(call.virtualKey));
@@ -101,15 +117,58 @@ void PutCall(std::vector<uint8_t>* out, const ReplayCall& call) {
             break;
         case ReplayCall::Kind::Pump:
         case ReplayCall::Kind::Wait: PutEvents(out, call.events); break;
-        case ReplayCall::Kind::CounterSame: break;
+        default: break;
     }
+}
+
+// A frame's calls as its shape and, apart, its counter changes: a real
+// clock's changes differ from frame to frame while the rest stays, so the
+// shapes repeat and the changes, kept together, are small numbers the
+// coder learns the rhythm of.
+void SplitFrame(const ReplayFile::Calls& calls, ReplayFile::Calls* shape, std::vector<int64_t>* changes) {
+    *shape = calls;
+    changes->clear();
+    for (ReplayCall& call : *shape) {
+        if (call.kind != ReplayCall::Kind::Counter) continue;
+        const bool whole = call.value % kCounterGrainNanoseconds == 0;
+        changes->push_back(whole ? call.value / kCounterGrainNanoseconds : call.value);
+        call.value = whole ? kShapeSteps : kShapeNanoseconds;
+    }
+}
+
+// Writes shape as its changes from the shape before: the calls kept,
+// dropped and new, in order.
+void PutChangedShape(std::vector<uint8_t>* out, const ReplayFile::Calls& before, const ReplayFile::Calls& shape) {
+    out->push_back(kChangedRecord);
+    size_t j = 0;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        if (j < before.size() && shape[i] == before[j]) {
+            out->push_back(kCopyCall);
+            ++j;
+            continue;
+        }
+        // A call left out, or one replaced by another of its kind.
+        if (j < before.size() &&
+            ((j + 1 < before.size() && shape[i] == before[j + 1]) || shape[i].kind == before[j].kind)) {
+            out->push_back(kDropCall);
+            ++j;
+            if (j < before.size() && shape[i] == before[j]) {
+                out->push_back(kCopyCall);
+                ++j;
+                continue;
+            }
+        }
+        PutShapeCall(out, shape[i]);
+    }
+    out->push_back(kShapeEnd);
 }
 
 // Reads the body; every read is bounded by what is left, so no input makes
 // it run long or allocate more than the file's own size over again.
 class BodyReader {
 public:
-    BodyReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    // Reads size bytes at data, which begin at byte base of the body.
+    BodyReader(const uint8_t* data, size_t size, size_t base) : data_(data), size_(size), base_(base) {}
 
     bool Failed() const { return !error_.empty(); }
     const std::string& Error() const { return error_; }
@@ -149,12 +208,13 @@ public:
     void Fail(const std::string& why) { FailAt(why, offset_ > 0 ? offset_ - 1 : 0); }
     // Fails at the body's byte offset.
     void FailAt(const std::string& why, size_t offset) {
-        if (error_.empty()) error_ = why + " at byte " + std::to_string(kHeaderSize + offset);
+        if (error_.empty()) error_ = why + " at byte " + std::to_string(kHeaderSize + base_ + offset);
     }
 
 private:
     const uint8_t* data_;
     size_t size_;
+    size_t base_;
     size_t offset_ = 0;
     std::string error_;
 };
@@ -177,12 +237,16 @@ bool ReadEvents(BodyReader* in, std::vector<NativeEvent>* events) {
     return true;
 }
 
-bool ReadCall(BodyReader* in, ReplayCall* call) {
-    const uint8_t kind = in->Byte();
-    if (in->Failed()) return false;
+// Reads a call of a shape whose kind byte was just read.
+bool ReadShapeCall(BodyReader* in, uint8_t kind, ReplayCall* call) {
+    if (kind == kCounterStepsCall) {
+        call->kind = ReplayCall::Kind::Counter;
+        call->value = kShapeSteps;
+        return true;
+    }
     call->kind = static_cast<ReplayCall::Kind>(kind);
     switch (call->kind) {
-        case ReplayCall::Kind::Counter:
+        case ReplayCall::Kind::Counter: call->value = kShapeNanoseconds; break;
         case ReplayCall::Kind::Milliseconds: call->value = in->Signed(); break;
         case ReplayCall::Kind::KeyState: {
             const uint64_t vk = in->Varint();
@@ -198,6 +262,57 @@ bool ReadCall(BodyReader* in, ReplayCall* call) {
         default: return in->Fail("an unknown call"), false;
     }
     return !in->Failed();
+}
+
+// Reads an 'F' record's shape.
+bool ReadShape(BodyReader* in, ReplayFile::Calls* shape) {
+    const uint64_t count = in->Varint();
+    // Every call takes a byte at least.
+    if (in->Failed() || count > in->Left()) return in->Fail("a frame longer than the file"), false;
+    shape->assign(static_cast<size_t>(count), ReplayCall{});
+    for (ReplayCall& call : *shape) {
+        const uint8_t kind = in->Byte();
+        if (in->Failed() || !ReadShapeCall(in, kind, &call)) return false;
+    }
+    return true;
+}
+
+// Reads a 'D' record's shape, as changes from before.
+bool ReadChangedShape(BodyReader* in, const ReplayFile::Calls& before, ReplayFile::Calls* shape) {
+    shape->clear();
+    size_t j = 0;
+    for (;;) {
+        const uint8_t op = in->Byte();
+        if (in->Failed()) return false;
+        if (op == kShapeEnd) return true;
+        if (op == kCopyCall || op == kDropCall) {
+            if (j >= before.size()) return in->Fail("a change beyond the frame before"), false;
+            if (op == kCopyCall) shape->push_back(before[j]);
+            ++j;
+            continue;
+        }
+        ReplayCall call;
+        if (!ReadShapeCall(in, op, &call)) return false;
+        shape->push_back(std::move(call));
+    }
+}
+
+// The calls of a frame of shape whose counter changes follow.
+bool ReadFrame(BodyReader* in, const ReplayFile::Calls& shape, ReplayFile::Calls* calls) {
+    *calls = shape;
+    for (ReplayCall& call : *calls) {
+        if (call.kind != ReplayCall::Kind::Counter) continue;
+        const int64_t change = in->Signed();
+        if (in->Failed()) return false;
+        if (call.value == kShapeNanoseconds) {
+            call.value = change;
+            continue;
+        }
+        constexpr int64_t kMost = INT64_MAX / kCounterGrainNanoseconds;
+        if (change > kMost || change < -kMost) return in->Fail("a number out of range"), false;
+        call.value = change * kCounterGrainNanoseconds;
+    }
+    return true;
 }
 
 }  // namespace
@@ -227,8 +342,8 @@ void ReplayFile::AddFrame(std::vector<ReplayCall> calls) {
         ++runs_.back().count;
         return;
     }
-    // Only the recent frames are searched, as the file can name only those:
-    // a frame last seen long ago is kept again.
+    // Only the recent frames are searched, so that adding stays quick: a
+    // frame last seen long ago is kept again.
     for (size_t frame : recent_) {
         if (distinct_[frame] == calls) {
             AddRun(frame);
@@ -244,7 +359,8 @@ void ReplayFile::AddCheck(uint32_t hash) { checks_.push_back({frameCount_, hash}
 void ReplayFile::AddGameStart() { gameStarts_.push_back(frameCount_); }
 
 std::vector<uint8_t> ReplayFile::Encode() const {
-    std::vector<uint8_t> body;
+    std::vector<uint8_t> body;    // the records
+    std::vector<uint8_t> clocks;  // the frames' counter changes, in order
     size_t nextCheck = 0;
     size_t nextStart = 0;
     uint64_t frames = 0;
@@ -259,54 +375,61 @@ std::vector<uint8_t> ReplayFile::Encode() const {
             ++nextStart;
         }
     };
-    // At most n frames, so that none of the marks falls among them.
-    auto upToNextMark = [&](uint64_t n) {
-        if (nextCheck < checks_.size()) n = std::min(n, checks_[nextCheck].frame - frames);
-        if (nextStart < gameStarts_.size()) n = std::min(n, gameStarts_[nextStart] - frames);
-        return n;
-    };
-    putMarksDue();
-    std::vector<size_t> recent;  // as the reader will keep them
+    std::vector<Calls> recent;  // the shapes as the reader will keep them, the latest first
+    Calls shape;
+    std::vector<int64_t> changes;
+    std::vector<uint8_t> whole;
+    std::vector<uint8_t> changed;
     for (const Frames& run : runs_) {
-        // The frames up to the next mark, at most.
-        uint64_t first = upToNextMark(run.count);
-        const auto seen = std::find(recent.begin(), recent.end(), run.frame);
-        if (seen != recent.end()) {
-            const auto index = static_cast<unsigned>(seen - recent.begin());
-            const unsigned times = first < kRecentLongRun ? static_cast<unsigned>(first) - 1 : kRecentLongRun - 1;
-            body.push_back(static_cast<uint8_t>(kRecentRecord + index * kRecentLongRun + times));
-            if (first >= kRecentLongRun) PutVarint(&body, first - kRecentLongRun);
-            recent.erase(seen);
-        } else {
-            const Calls& calls = distinct_[run.frame];
-            body.push_back(kFrameRecord);
-            PutVarint(&body, calls.size());
-            for (const ReplayCall& call : calls) PutCall(&body, call);
-            first = 1;
-        }
-        recent.insert(recent.begin(), run.frame);
-        if (recent.size() > kRecentFrames) recent.pop_back();
-        frames += first;
-        putMarksDue();
-        // The repeats, split where a mark falls among them.
-        uint64_t left = run.count - first;
-        while (left > 0) {
-            const uint64_t n = upToNextMark(left);
-            body.push_back(kRepeatRecord);
-            PutVarint(&body, n);
-            frames += n;
-            left -= n;
+        SplitFrame(distinct_[run.frame], &shape, &changes);
+        for (uint64_t n = 0; n < run.count; ++n) {
             putMarksDue();
+            const auto seen = std::find(recent.begin(), recent.end(), shape);
+            if (seen != recent.end()) {
+                body.push_back(static_cast<uint8_t>(kRecentRecord + (seen - recent.begin())));
+                std::rotate(recent.begin(), seen, seen + 1);
+            } else {
+                // In full, or as its changes from the frame before where that is shorter.
+                whole.assign(1, kFrameRecord);
+                PutVarint(&whole, shape.size());
+                for (const ReplayCall& call : shape) PutShapeCall(&whole, call);
+                changed.clear();
+                if (!recent.empty()) PutChangedShape(&changed, recent.front(), shape);
+                const bool asChanges = !recent.empty() && changed.size() <= whole.size();
+                body.insert(body.end(), asChanges ? changed.begin() : whole.begin(),
+                            asChanges ? changed.end() : whole.end());
+                recent.insert(recent.begin(), shape);
+                if (recent.size() > kRecentShapes) recent.pop_back();
+            }
+            for (int64_t change : changes) PutSigned(&clocks, change);
+            ++frames;
         }
     }
+    putMarksDue();
     body.push_back(kEndRecord);
+    // The counter changes after the records, together: each is coded in
+    // the context of the ones before it, which is what predicts it.
+    std::vector<uint8_t> records;
+    records.swap(body);
+    PutVarint(&body, records.size());
+    body.insert(body.end(), records.begin(), records.end());
+    body.insert(body.end(), clocks.begin(), clocks.end());
 
-    std::vector<uint8_t> file(kMagic, kMagic + kMagicSize);
-    PutU16(&file, kVersion);
-    PutU16(&file, kFramesPerCheck);
-    PutU32(&file, static_cast<uint32_t>(body.size()));
-    PutU32(&file, Crc32(body.data(), body.size()));
-    file.insert(file.end(), body.begin(), body.end());
+    const std::vector<uint8_t> coded = RangeCoder::Encode(body.data(), body.size());
+    // Laid out in place (GCC 12 sees overflows that are none in a vector
+    // grown byte by byte after a range insert).
+    std::vector<uint8_t> file(kHeaderSize + coded.size());
+    uint8_t* at = file.data();
+    std::memcpy(at, kMagic, kMagicSize);
+    at += kMagicSize;
+    for (const uint16_t v : {kVersion, kFramesPerCheck}) {
+        for (int i = 0; i < 2; ++i) *at++ = static_cast<uint8_t>(v >> (8 * i));
+    }
+    for (const uint32_t v :
+         {static_cast<uint32_t>(body.size()), Crc32(body.data(), body.size()), static_cast<uint32_t>(coded.size())}) {
+        for (int i = 0; i < 4; ++i) *at++ = static_cast<uint8_t>(v >> (8 * i));
+    }
+    if (!coded.empty()) std::memcpy(at, coded.data(), coded.size());
     return file;
 }
 
@@ -328,57 +451,58 @@ bool ReplayFile::Decode(const uint8_t* data, size_t size, ReplayFile* out, std::
     const uint16_t framesPerCheck = GetU16(data + kMagicSize + 2);
     const uint32_t bodySize = GetU32(data + kMagicSize + 4);
     const uint32_t crc = GetU32(data + kMagicSize + 8);
+    const uint32_t codedSize = GetU32(data + kMagicSize + 12);
     if (version > kVersion) {
         return fail("made by a newer game (replay format " + std::to_string(version) + "; this game reads up to " +
                     std::to_string(kVersion) + ")");
     }
-    if (version == 0 || framesPerCheck != kFramesPerCheck) return fail("damaged in its header");
-    if (size - kHeaderSize < bodySize) return fail("truncated");
-    if (size - kHeaderSize > bodySize) return fail("damaged (bytes after its end)");
-    const uint8_t* body = data + kHeaderSize;
+    if (version == 0 || framesPerCheck != kFramesPerCheck || bodySize > kMaxBodySize) {
+        return fail("damaged in its header");
+    }
+    if (size - kHeaderSize < codedSize) return fail("truncated");
+    if (size - kHeaderSize > codedSize) return fail("damaged (bytes after its end)");
+    // The body is kept entropy coded (base/range_coder.h); the sum is of
+    // the body itself, so a damage anywhere is caught whatever the coder
+    // makes of it.
+    std::vector<uint8_t> decoded;
+    if (!RangeCoder::Decode(data + kHeaderSize, codedSize, bodySize, &decoded)) {
+        return fail("damaged (its body does not decode)");
+    }
+    const uint8_t* body = decoded.data();
     if (Crc32(body, bodySize) != crc) return fail("damaged (its check sum does not match)");
 
     // The sum held, yet the records must make sense on their own as well: a
     // file may have been made wrongly.
     ReplayFile replay;
-    BodyReader in(body, bodySize);
+    BodyReader head(body, bodySize, 0);
+    const uint64_t recordsSize = head.Varint();
+    if (!head.Failed() && recordsSize > head.Left()) head.Fail("records longer than the file");
+    if (head.Failed()) return fail("damaged (" + head.Error() + ")");
+    const size_t clocksAt = head.Offset() + static_cast<size_t>(recordsSize);
+    BodyReader in(body + head.Offset(), static_cast<size_t>(recordsSize), head.Offset());
+    BodyReader clocks(body + clocksAt, bodySize - clocksAt, clocksAt);
+    std::vector<Calls> recent;  // as the writer kept them
+    Calls shape;
+    Calls calls;
     bool ended = false;
-    while (!ended && !in.Failed()) {
+    while (!ended && !in.Failed() && !clocks.Failed()) {
         const uint8_t record = in.Byte();
         if (in.Failed()) break;
+        const Calls* frameShape = nullptr;
         switch (record) {
-            case kFrameRecord: {
-                const uint64_t count = in.Varint();
-                // Every call takes a byte at least.
-                if (in.Failed() || count > in.Left()) {
-                    in.Fail("a frame longer than the file");
+            case kFrameRecord:
+            case kChangedRecord:
+                if (record == kChangedRecord && recent.empty()) {
+                    in.Fail("a change to no frame");
                     break;
                 }
-                std::vector<ReplayCall> calls(static_cast<size_t>(count));
-                for (ReplayCall& call : calls) {
-                    if (!ReadCall(&in, &call)) break;
-                }
-                if (in.Failed()) break;
-                if (replay.frameCount_ >= kMaxFrames) {
-                    in.Fail("too many frames");
+                if (record == kFrameRecord ? !ReadShape(&in, &shape) : !ReadChangedShape(&in, recent.front(), &shape)) {
                     break;
                 }
-                replay.distinct_.push_back(std::move(calls));
-                replay.AddRun(replay.distinct_.size() - 1);
-                ++replay.frameCount_;
+                recent.insert(recent.begin(), shape);
+                if (recent.size() > kRecentShapes) recent.pop_back();
+                frameShape = &recent.front();
                 break;
-            }
-            case kRepeatRecord: {
-                const uint64_t n = in.Varint();
-                if (in.Failed()) break;
-                if (replay.runs_.empty() || n == 0 || n > kMaxFrames - replay.frameCount_) {
-                    in.Fail("a repeat out of place");
-                    break;
-                }
-                replay.runs_.back().count += n;
-                replay.frameCount_ += n;
-                break;
-            }
             case kCheckRecord: {
                 const uint32_t hash = in.U32();
                 if (!in.Failed()) replay.AddCheck(hash);
@@ -387,31 +511,21 @@ bool ReplayFile::Decode(const uint8_t* data, size_t size, ReplayFile* out, std::
             case kGameStartRecord: replay.AddGameStart(); break;
             case kEndRecord: ended = true; break;
             default:
-                if (record >= kRecentRecord &&
-                    static_cast<size_t>(record - kRecentRecord) / kRecentLongRun < replay.recent_.size()) {
-                    const unsigned times = (record - kRecentRecord) % kRecentLongRun;
-                    uint64_t n = times + 1;
-                    if (times == kRecentLongRun - 1) {
-                        const uint64_t more = in.Varint();
-                        if (in.Failed()) break;
-                        // Beyond any game (and beyond adding without overflow).
-                        n = more < kMaxFrames ? kRecentLongRun + more : kMaxFrames + 1;
-                    }
-                    if (n > kMaxFrames - replay.frameCount_) {
-                        in.Fail("a repeat out of place");
-                        break;
-                    }
-                    replay.AddRun(replay.recent_[(record - kRecentRecord) / kRecentLongRun]);
-                    replay.runs_.back().count = n;
-                    replay.frameCount_ += n;
+                if (record >= kRecentRecord && static_cast<size_t>(record - kRecentRecord) < recent.size()) {
+                    const auto seen = recent.begin() + (record - kRecentRecord);
+                    std::rotate(recent.begin(), seen, seen + 1);
+                    frameShape = &recent.front();
                 } else {
                     in.Fail(record >= kRecentRecord ? "a frame named before it was read" : "an unknown record");
                 }
                 break;
         }
+        if (frameShape != nullptr && ReadFrame(&clocks, *frameShape, &calls)) replay.AddFrame(std::move(calls));
     }
     if (in.Failed()) return fail("damaged (" + in.Error() + ")");
+    if (clocks.Failed()) return fail("damaged (" + clocks.Error() + ")");
     if (in.Left() != 0) return fail("damaged (bytes after its end record)");
+    if (clocks.Left() != 0) return fail("damaged (counter readings left over)");
     if (replay.runs_.empty()) return fail("damaged (no frames)");
     *out = std::move(replay);
     return true;

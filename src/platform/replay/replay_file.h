@@ -5,21 +5,31 @@
 //   "VANTORA3 REPLAY\r\n\x1a\n"  a header a person can read (the line ends
 //                               catch a transfer that changed them)
 //   u16 format version, u16 frames per check, u32 body length, u32 CRC-32
-//   of the body, then the body: records of one byte's kind each
-//     'F' a frame: varint call count, the calls
-//     0x80 + 8 i + t (i < 16): again the i-th most recent of the different
-//       frames written so far (0: the frame before), t + 1 times (t < 7) or
-//       (t = 7) 8 + a following varint's times
-//     'R' varint n: the previous frame n times more
+//   of the body, u32 length of the coded body, then the body entropy coded
+//   (base/range_coder.h). The body: varint length of the records, the
+//   records, then every frame's counter changes in order.
+// A frame is its shape (its calls, a counter reading's kind but not its
+// change) and its counter changes. The records, of one byte's kind each:
+//     'F' a frame of a new shape: varint call count, the calls
+//     'D' a frame of a new shape, as changes to the frame before's: 0xF0
+//       keeps the next call of that shape, 0xF1 leaves it out, a call's
+//       kind begins a new call, 0xF2 ends (the calls not kept are left out)
+//     0x80 + i (i < 128): a frame of the i-th most recent of the different
+//       shapes (0: the frame before's)
 //     'S' u32: the state check after the frames so far
 //     'G' a game began after the frames so far
-//     'E' the end (the body's last byte)
+//     'E' the end of the records
+// A call is its kind's byte and its value (a key's code and state, a pump's
+// events, Milliseconds' change); a counter reading is kind 1, its change
+// in nanoseconds, or kind 7, its change in whole steps of a real backend's
+// counter (kCounterGrainNanoseconds, system_clock.h); CounterSame has none.
+// Each counter change is a signed varint among the counter changes.
 // Clocks are kept as differences (the counter's from its previous step, so
 // a steady clock costs a zero, and a reading equal to the one before costs
-// its kind alone), a frame equal to the one before as a repeat and one equal
-// to a recent one as a byte: steady play alternates between a few kinds of
-// frames (a shot's sound reads the clock once more), which keeps ten minutes
-// of play small without compression.
+// its kind alone). Steady play alternates between a few shapes (a key's
+// repeat, a shot's sound reading the clock once more), each named by a
+// byte, and a real clock's changes are -1, 0 or 1 step in a rhythm; the
+// coder learns both, which keeps ten minutes of play under 20 KB.
 #pragma once
 
 #include <cstddef>

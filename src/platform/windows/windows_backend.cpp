@@ -5,7 +5,8 @@
 // the frames go through Direct3D 9 or GDI (NativePresenter; GDI from the
 // frame on where a Direct3D device fails and cannot be made again), and message
 // boxes are the system's own. The clocks are the Backend's defaults, which
-// on Windows are QueryPerformanceCounter and timeGetTime (system_clock.h).
+// on Windows are QueryPerformanceCounter (in whole milliseconds, as on every
+// system) and timeGetTime (system_clock.h).
 // The sound is NativeSound's (XAudio2), the gamepads WindowsPads'
 // (XInput), read with each pump of the events.
 // The keys, the pads and the focus follow the rules every system shares
