@@ -112,8 +112,39 @@ export const tests = {
         fs.writeFileSync(cut, Buffer.from(replay.bytes.slice(0, replay.bytes.length >> 1)));
         const said = await watchFile(page, cut);
         check(/^This replay cannot be watched: cut\.v3replay: /.test(said), `a replay cut short is refused: "${said}"`);
-        fs.rmSync(path.dirname(cut), {recursive: true});
         await page.close();
+
+        // Opened in play on another visit: the game played waits behind the
+        // viewer, paused, and Escape leaves the replay with the page as it was.
+        const whole = path.join(path.dirname(cut), replay.name);
+        fs.writeFileSync(whole, Buffer.from(replay.bytes));
+        const second = await openPage(browser, base + "/");
+        await waitForLog(second, (l) => frames(l) >= 30, "the start screen");
+        await second.keyboard.press("Space");
+        await waitForLog(second, (l) => l.includes("\nSpiel zur\xfcckgesetzt\n"), "a game started");
+        const [chooser] = await Promise.all([
+            second.waitForFileChooser({timeout: 5000}),
+            second.click("#watch-replay"),
+        ]);
+        await chooser.accept([whole]);
+        const viewer = await (await second.waitForSelector("#viewer", {timeout: 5000})).contentFrame();
+        for (let i = 0; i < 100 && !(await viewer.evaluate(() => window.Module && Module.v3Link.presentCount)); ++i)
+            await sleep(50);
+        const behind = await second.evaluate(() => !document.getElementById("paused").hidden);
+        check(behind, "the game in play waits, paused, while a replay is watched");
+        await second.keyboard.press("Escape");
+        const left = await second.waitForSelector("#viewer", {hidden: true, timeout: 10000}).then(
+            () => true,
+            () => false,
+        );
+        check(left, "Escape leaves the replay");
+        const state = await second.evaluate(() => ({
+            message: document.getElementById("message").open,
+            ended: !document.getElementById("ended").hidden,
+        }));
+        check(!state.message && !state.ended, `the page as it was after Escape (${JSON.stringify(state)})`);
+        fs.rmSync(path.dirname(cut), {recursive: true});
+        await second.close();
     },
 
     async "a file that is no replay: one message box, the game plays on"(browser, base) {
