@@ -4,8 +4,8 @@
 // web_audio.js) reads and fills it. Every member is listed here, one line
 // each; a new one is one more line.
 //
-// Besides it the page uses only emscripten's own Module members (print,
-// printErr, setStatus, preRun, onRuntimeInitialized, onExit, onAbort, FS)
+// Besides it the page uses only emscripten's own Module members (arguments,
+// print, printErr, setStatus, preRun, onRuntimeInitialized, onExit, onAbort, FS)
 // and the game's export _v3_ToggleMute (src/app/web_main.cpp); the tests also call the exports named
 // TEST_* (src/app/web_main.cpp).
 

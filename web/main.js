@@ -1,15 +1,18 @@
 // The page's start, and the one place that wires its parts: checks that this
 // browser can run the game, starts each part (one module each; importing one
 // does nothing), makes the game link (game-link.js) and emscripten's Module
-// from them, then loads the game. Needs the markup of index.html.
+// from them, then loads the game. The same page in the replay viewer's frame
+// (replays.js) loads the game as the viewer of the replay it was given, the
+// page's other parts left out. Needs the markup of index.html.
 import {$} from "./dom.js";
 import {createGameLink} from "./game-link.js";
 import {startLayout} from "./layout.js";
 import {readTouch, startTouch} from "./touch.js";
-import {showMessage, noteError} from "./message.js";
+import {showMessage, noteError, recentErrorLines} from "./message.js";
 import {missingFeatures, showProblem, setStatus, hideStatus, showEnded, ended, startStatus} from "./status.js";
 import {keepBounded, startLogButton} from "./log.js";
 import {listScreenshots, startScreenshotList} from "./screenshots.js";
+import {fetchReplay, listReplays, replayToWatch, startReplays, viewerEnded} from "./replays.js";
 import {startOffline} from "./offline.js";
 import {startWakeLock} from "./wake-lock.js";
 import {showPaused, startPauseSign} from "./pause-sign.js";
@@ -38,7 +41,25 @@ function loadGame() {
     }
 }
 
-function start() {
+// For the viewer's frame: the game's run directory made before the game
+// starts, with the replay's bytes in its bin/, where the game runs.
+function placeReplay(FS, replay, bytes) {
+    FS.mkdirTree("/vantora3/bin");
+    FS.writeFile("/vantora3/bin/" + replay.name, bytes);
+}
+
+// Starts the page; replay: the one to watch in the viewer's frame (replayToWatch), or null.
+async function start(replay) {
+    let bytes = null;
+    if (replay) {
+        document.documentElement.classList.add("viewer");
+        $("replay-sign").hidden = false;
+        bytes = await fetchReplay(replay);
+        if (!bytes) {
+            viewerEnded(1, ["vantora3: " + replay.name + ": could not be read"]);
+            return;
+        }
+    }
     // Test pages may set the link's TEST_ members and emscripten's own settings.
     const link = createGameLink(window.TEST_linkSettings);
     const screen = $("screen");
@@ -57,18 +78,28 @@ function start() {
         setStatus,
         print: (text) => console.log(text),
         printErr: noteError,
-        preRun: [() => keepBounded(Module.FS)],
+        arguments: replay ? ["--replay", replay.name] : [],
+        preRun: [() => (replay ? placeReplay(Module.FS, replay, bytes) : keepBounded(Module.FS))],
         onRuntimeInitialized: () => {
             hideStatus();
             screen.focus();
-            startOffline();
+            if (!replay) startOffline();
         },
         onExit: (code) => {
+            if (replay && window.parent !== window) {
+                viewerEnded(code, recentErrorLines());
+                return;
+            }
             showEnded(code);
             listScreenshots(Module.FS);
+            listReplays(Module.FS);
             wakeLock.update();
         },
-        onAbort: (what) => showProblem("The game stopped with an error: " + what),
+        onAbort: (what) => {
+            if (replay && window.parent !== window)
+                viewerEnded(1, ["vantora3: the viewer stopped with an error: " + what]);
+            else showProblem("The game stopped with an error: " + what);
+        },
         ...window.TEST_moduleSettings,
     };
     window.Module = Module;
@@ -79,7 +110,10 @@ function start() {
     startPauseSign();
     startSoundButtons(Module, screen);
     startLogButton(Module);
-    startScreenshotList(Module);
+    if (!replay) {
+        startScreenshotList(Module);
+        startReplays(Module);
+    }
     loadGame();
 }
 
@@ -93,5 +127,5 @@ if (missing.length > 0) {
             ". Please use a current browser with these enabled.",
     );
 } else {
-    start();
+    start(replayToWatch());
 }

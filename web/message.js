@@ -14,6 +14,9 @@ export function noteError(text) {
     if (recentErrors.length > keptErrors) recentErrors.shift();
 }
 
+// The game's latest lines on stderr, oldest first.
+export const recentErrorLines = () => recentErrors.slice();
+
 // Shows a message box; one already open takes the new text.
 export function showMessage(caption, text) {
     $("message-caption").textContent = caption;

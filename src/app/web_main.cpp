@@ -1,7 +1,10 @@
 // The process entry of the web build: the page's file system holds the
 // desktop's run directory under /vantora3 (the art in GFX and the sounds in
-// SFX, packed into the page's data; log and SCREENSHOTS made here), the game
-// runs in its bin/, on the browser backend.
+// SFX, packed into the page's data; log, SCREENSHOTS and REPLAYS made here),
+// the game runs in its bin/, on the browser backend, recording every game
+// into REPLAYS as the desktop program does. Started with the arguments
+// --replay FILE (the page's viewer, web/replays.js) it watches that replay
+// instead, as the desktop's --replay does.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <emscripten.h>
 
 #include "app/globals.h"
+#include "app/replay_queries.h"
 #include "app/win_main.h"
 #include "graphics/d3dx9.h"
 #include "platform/api/pause.h"
@@ -20,6 +24,8 @@
 #include "platform/api/warning.h"
 #include "platform/api/win32.h"
 #include "platform/browser/web_backend.h"
+#include "platform/replay/replay_folder.h"
+#include "platform/replay/replay_viewer.h"
 
 // For the page's speaker button: mutes everything, or brings it back, as M
 // does (the page then shows it through the link's showMuted).
@@ -69,15 +75,27 @@ extern "C" EMSCRIPTEN_KEEPALIVE int TEST_DecodeImage(const char* path, uint32_t*
     return count;
 }
 
-int main() {
+namespace {
+
+int RunGame() { return WinMain(nullptr, nullptr, nullptr, 0); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
     for (const char* dir :
          {"/vantora3", "/vantora3/bin", "/vantora3/log", "/vantora3/SCREENSHOTS", "/vantora3/REPLAYS"})
         mkdir(dir, 0755);
     if (chdir("/vantora3/bin") != 0) platform::Warn("/vantora3/bin: %s", std::strerror(errno));
-    platform::InstallBackend(platform::CreateWebBackend());
-    // Play (not the start or game-over screen) pauses.
+    // Play (not the start or game-over screen) pauses, and tells the replays a game is on.
     platform::SetPlayQuery(&IsGamePlayed);
-    const int code = WinMain(nullptr, nullptr, nullptr, 0);
+    int code = 0;
+    if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) {
+        code = platform::WatchReplay(argv[2], platform::CreateWebBackend(), &ReplayStateHash, &RunGame);
+    } else {
+        platform::InstallBackend(
+            platform::RecordEveryGame(platform::CreateWebBackend(), &ReplayStateHash, &ReplayScore));
+        code = RunGame();
+    }
     // An explicit exit: the runtime runs the static destructors as a
     // process end does on the desktop, then tells the page (Module.onExit).
     std::exit(code);
