@@ -65,7 +65,7 @@ endforeach()
 # The program: a GUI program (no console window) on the Windows backend.
 if(EXISTS ${PROJECT_SOURCE_DIR}/src/app/windows_main.cpp AND TARGET v3_platform_windows)
   add_executable(vantora3 WIN32 src/app/windows_main.cpp)
-  target_link_libraries(vantora3 PRIVATE v3_app v3_platform_windows)
+  target_link_libraries(vantora3 PRIVATE v3_app v3_platform_windows v3_platform_replay)
   set_target_properties(vantora3 PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${V3_RUN_DIR}/bin)
   add_dependencies(vantora3 art sounds)
   # Its resources, and the zip and the installer players get.

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -312,6 +313,33 @@ TEST_F(WindowsGame, MissingPictureFolderShowsTheMessageBoxAndEndsWithMinusOne) {
     EXPECT_NE(game.Stderr().find("vantora3: Image file missing or unreadable: ..//" V3_ART_FOLDER "//"),
               std::string::npos)
         << game.Stderr();
+}
+
+// A file given to the program (dropped on it) is watched as a replay; one
+// that is no replay is said in the viewer's message box (and on stderr),
+// and the program ends with 1, having run no frame and left the run's log alone.
+TEST_F(WindowsGame, AFileThatIsNoReplayShowsTheMessageBoxAndEndsWithOne) {
+    win::WindowsRunDirectory dir;
+    ASSERT_TRUE(dir.Ok());
+    {
+        std::ofstream out(dir.Root() + "/notes.v3replay", std::ios::binary);
+        out << "Punkte: 1250\r\n";
+    }
+    win::GameUnderWine game(prefix, dir, xvfb.Display(), {}, {"..\\notes.v3replay"});
+    std::string box;
+    ASSERT_TRUE(e2e::WaitUntil(
+        [&] {
+            box = e2e::CaptureOutput(xvfb.Display(), {"xdotool", "search", "--onlyvisible", "--name", "^Vantora3$"});
+            return !box.empty();
+        },
+        60000))
+        << game.Stderr();
+    box = box.substr(0, box.find('\n'));
+    ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"windowfocus", "--sync", box, "key", "Return"}));
+    EXPECT_EQ(game.WaitForExit(15000), 1) << game.Stderr();
+    EXPECT_NE(game.Stderr().find("vantora3: ..\\notes.v3replay: not a replay"), std::string::npos) << game.Stderr();
+    EXPECT_EQ(game.CountLogLines("Scene ended"), 0);
+    EXPECT_FALSE(e2e::FileExists(dir.LogFile()));
 }
 
 }  // namespace

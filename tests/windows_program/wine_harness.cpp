@@ -284,7 +284,7 @@ std::string WindowsRunDirectory::LogFile() const { return root_ + "/" + V3_LOG_F
 std::string WindowsRunDirectory::ScreenshotFolder() const { return root_ + "/" + V3_SCREENSHOT_FOLDER; }
 
 GameUnderWine::GameUnderWine(const WinePrefix& prefix, const WindowsRunDirectory& dir, const std::string& display,
-                             const std::vector<std::string>& env)
+                             const std::vector<std::string>& env, const std::vector<std::string>& args)
     : dir_(dir) {
     stderrFile_ = dir.Root() + "/stderr.txt";
     std::vector<std::string> environment = prefix.Env();
@@ -296,7 +296,9 @@ GameUnderWine::GameUnderWine(const WinePrefix& prefix, const WindowsRunDirectory
                         "PULSE_SERVER=unix:" + dir.Root() + "/no-sound-server", "-PULSE_RUNTIME_PATH"});
     environment.insert(environment.end(), env.begin(), env.end());
     startedAt_ = Now();
-    pid_ = e2e::Spawn({WineLoader(), dir.Program()}, environment, dir.Bin(), dir.Root() + "/stdout.txt", stderrFile_);
+    std::vector<std::string> argv = {WineLoader(), dir.Program()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = e2e::Spawn(argv, environment, dir.Bin(), dir.Root() + "/stdout.txt", stderrFile_);
 }
 
 GameUnderWine::~GameUnderWine() {

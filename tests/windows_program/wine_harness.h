@@ -128,11 +128,12 @@ private:
 
 // The Windows program started under Wine in a run directory (from bin\, as
 // its shortcut starts it), on the given display, with more environment
-// entries. Without a sound server of the test's it finds none.
+// entries, and the program's own arguments. Without a sound server of the
+// test's it finds none.
 class GameUnderWine {
 public:
     GameUnderWine(const WinePrefix& prefix, const WindowsRunDirectory& dir, const std::string& display,
-                  const std::vector<std::string>& env = {});
+                  const std::vector<std::string>& env = {}, const std::vector<std::string>& args = {});
     ~GameUnderWine();
     GameUnderWine(const GameUnderWine&) = delete;
     GameUnderWine& operator=(const GameUnderWine&) = delete;

@@ -22,8 +22,10 @@ constexpr const char* kWatchedLogPath = "..//log//replay.txt";
 // Plays the replay at path on screen; runGame runs the game (WinMain) once
 // the player is installed. Returns 0 at the replay's end or when the viewer
 // leaves, 1 for a bad file or a game that went apart (said on stderr), or
-// the game's own code where it failed (no window).
+// the game's own code where it failed (no window). With inBox, what is
+// wrong also goes into the screen's message box (Windows, whose program
+// has no console to say it in).
 int WatchReplay(const std::string& path, std::shared_ptr<Backend> screen, PlaybackBackend::StateCheck stateCheck,
-                const std::function<int()>& runGame);
+                const std::function<int()>& runGame, bool inBox = false);
 
 }  // namespace platform
