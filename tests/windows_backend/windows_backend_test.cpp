@@ -19,6 +19,7 @@
 #include "platform/api/backend.h"
 #include "platform/present/frame_scaler.h"
 #include "platform/present/pause_sign.h"
+#include "platform/present/replay_sign.h"
 #include "platform/windows/native_d3d9_presenter.h"
 #include "platform/windows/native_system.h"
 #include "platform/windows/native_window.h"
@@ -319,6 +320,30 @@ TEST_F(WindowsBackendTest, ThePauseSignLiesOverThePictureUntilTheNextFrame) {
     EXPECT_TRUE(Near(ShownAt(quarter, kQuarters[1]), kQuarters[1], 2));
     const FramePoint underBar{bars.left.x + bars.left.width / 2, bars.left.y + bars.left.height / 4};
     EXPECT_TRUE(Near(ShownAt(underBar, kQuarters[0]), kQuarters[0], 2));
+}
+
+TEST_F(WindowsBackendTest, TheReplaySignLiesOverEveryPictureUntilTakenDown) {
+    // Asked for before the picture is made, as the replay viewer does.
+    backend->SetReplaySign(true);
+    StartPresenting();
+    ASSERT_NE(presenter, nullptr);
+    std::vector<uint32_t> frame = QuarterFrame();
+    Present(frame);
+    const PixelRect picture = Picture();
+    const std::vector<PixelRect> rows = platform::ReplaySignIn(picture);
+    ASSERT_FALSE(rows.empty());
+    const PixelRect& widest = rows[rows.size() / 2];
+    const FramePoint inSign{widest.x + widest.width / 2, widest.y};
+    EXPECT_EQ(ShownAt(inSign, 0xFFFFFF), 0xFFFFFFu) << "no sign";
+    // Over every picture, changed or not.
+    for (uint32_t& pixel : frame) pixel = pixel == kQuarters[1] ? kChanged : pixel;
+    Present(frame);
+    EXPECT_EQ(ShownAt(inSign, 0xFFFFFF), 0xFFFFFFu) << "the sign went with a new picture";
+    EXPECT_TRUE(Near(ShownAt(OnScreen(picture, kQuarterCentres[1]), kChanged), kChanged, 2));
+    // Taken down: the next picture is the frame's alone.
+    backend->SetReplaySign(false);
+    Present(frame);
+    EXPECT_TRUE(Near(ShownAt(inSign, kChanged), kChanged, 2)) << "the sign stayed";
 }
 
 TEST_F(WindowsBackendTest, AWindowShowsTheWholeFrameInItsInside) {

@@ -30,6 +30,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "base/com_ref.h"
 
@@ -39,6 +40,7 @@
 #include "platform/present/frame_pacer.h"
 #include "platform/present/frame_scaler.h"
 #include "platform/present/pause_sign.h"
+#include "platform/present/replay_sign.h"
 #include "platform/windows/native_system.h"
 #include "platform/windows/native_window.h"
 
@@ -153,6 +155,7 @@ public:
     // Every present draws the whole back buffer from the texture, which
     // still holds the last frame: nothing to forget.
     void Invalidate() override {}
+    void SetReplaySign(bool shown) override { replaySign_ = shown; }
 
 private:
     // Writes the frame's changes into the texture.
@@ -190,10 +193,11 @@ private:
     int backWidth_ = 0;
     int backHeight_ = 0;
     bool lost_ = false;
-    int resetFailures_ = 0;  // in a row
-    bool failed_ = false;    // the device must be made again
-    std::string failure_;    // what failed it
-    bool shown_ = false;     // the device presented a frame since it was made
+    int resetFailures_ = 0;    // in a row
+    bool failed_ = false;      // the device must be made again
+    std::string failure_;      // what failed it
+    bool shown_ = false;       // the device presented a frame since it was made
+    bool replaySign_ = false;  // each picture carries the replay sign
     uint64_t refreshChanges_ = 0;
     FrameChanges changes_;
     FramePacer pacer_{&MonotonicNanoseconds, &NativeSleepUntil};
@@ -440,6 +444,14 @@ void D3d9Presenter::Draw(bool paused) {
             const D3DRECT rects[2] = {{sign.left.x, sign.left.y, sign.left.Right(), sign.left.Bottom()},
                                       {sign.right.x, sign.right.y, sign.right.Right(), sign.right.Bottom()}};
             device_->Clear(2, rects, D3DCLEAR_TARGET, kWhite, 1.0f, 0);
+        }
+        if (replaySign_) {
+            std::vector<D3DRECT> rows;
+            for (const PixelRect& row : ReplaySignIn(picture))
+                rows.push_back({row.x, row.y, row.Right(), row.Bottom()});
+            if (!rows.empty()) {
+                device_->Clear(static_cast<DWORD>(rows.size()), rows.data(), D3DCLEAR_TARGET, kWhite, 1.0f, 0);
+            }
         }
     }
     const HRESULT presented =

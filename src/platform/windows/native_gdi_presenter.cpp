@@ -19,6 +19,7 @@
 #include "platform/present/frame_scaler.h"
 #include "platform/present/pause_sign.h"
 #include "platform/present/picture_updater.h"
+#include "platform/present/replay_sign.h"
 #include "platform/windows/native_system.h"
 #include "platform/windows/native_window.h"
 
@@ -43,6 +44,11 @@ public:
     bool Present(const uint32_t* pixels, int pitchPixels, std::string* why) override;
     bool ShowPauseSign(std::string* why) override;
     void Invalidate() override { stale_ = true; }
+    void SetReplaySign(bool shown) override {
+        // Taken down, the sign goes with the next picture, drawn whole.
+        if (replaySign_ && !shown) stale_ = true;
+        replaySign_ = shown;
+    }
 
 private:
     // Whether the window shows anything (not minimised). After a new size
@@ -61,6 +67,7 @@ private:
     uint64_t exposures_ = 0;
     uint64_t refreshChanges_ = 0;
     bool stale_ = true;
+    bool replaySign_ = false;
     PixelRect place_;              // the picture in the window
     std::vector<uint32_t> shown_;  // the picture, rows place_.width apart
     std::vector<uint32_t> sign_;   // the picture under the pause sign
@@ -117,6 +124,14 @@ bool GdiPresenter::Present(const uint32_t* pixels, int pitchPixels, std::string*
     if (Layout() && place_.width > 0 && place_.height > 0) {
         for (const PixelRect& area : updater_.Update(pixels, pitchPixels, shown_.data(), place_.width)) {
             Copy(shown_.data(), area);
+        }
+        // Over whatever was copied, in the window only: the picture kept
+        // for the next changes stays the frame's.
+        if (replaySign_) {
+            for (const PixelRect& row : ReplaySignIn(place_)) {
+                const RECT rect{row.x, row.y, row.Right(), row.Bottom()};
+                FillRect(dc_, &rect, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            }
         }
         GdiFlush();
     }

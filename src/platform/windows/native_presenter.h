@@ -28,6 +28,9 @@ public:
     // What the window shows is no longer the last frame (the pause sign was
     // up): the next Present shows the whole frame.
     virtual void Invalidate() = 0;
+    // Each picture from the next Present on carries the replay sign
+    // (replay_sign.h) over it, or no longer does; the frame stays as it is.
+    virtual void SetReplaySign(bool shown) = 0;
 };
 
 }  // namespace platform

@@ -113,6 +113,12 @@ public:
         power_ = request;
     }
 
+    void SetReplaySign(bool shown) override {
+        // Before the presenter is made, the wish is applied when it is.
+        replaySign_ = shown;
+        if (picture_ != nullptr) picture_->SetReplaySign(shown);
+    }
+
     void SetCursorVisible(bool visible) override {
         // Before the window opens, the wish is applied when it does.
         cursorVisible_ = visible;
@@ -180,6 +186,7 @@ private:
     void PresentThroughGdi(const std::string& why) {
         platform::Warn("the Direct3D 9 device failed (%s): the frames go through GDI", why.c_str());
         picture_ = CreateGdiPresenter(*window_, frameWidth_, frameHeight_);
+        picture_->SetReplaySign(replaySign_);
     }
 
     void ShowPauseSign() {
@@ -193,6 +200,7 @@ private:
 
     std::unique_ptr<NativeWindow> window_;
     std::unique_ptr<NativePresenter> picture_;
+    bool replaySign_ = false;  // each picture carries the replay sign
     int frameWidth_ = 0;
     int frameHeight_ = 0;
     std::vector<WindowEvent> windowEvents_;
@@ -233,6 +241,7 @@ std::unique_ptr<Presenter> WindowsBackend::CreatePresenter(bool windowed, int wi
         platform::Warn("no Direct3D 9 device (%s): the frames go through GDI", why.c_str());
         picture_ = CreateGdiPresenter(*window_, width, height);
     }
+    picture_->SetReplaySign(replaySign_);
     frameWidth_ = width;
     frameHeight_ = height;
     window_->SetPresenting(true);
