@@ -2,11 +2,13 @@
 // list; watched (the viewer's frame over the stage, its keys from the
 // keyboard) it plays the same game to its end, writing the same log, and
 // the page is back as it was; a file that is no replay, or one cut short,
-// is one message box and the page plays on.
+// is one message box and the page plays on. A replay the desktop's build
+// recorded plays in the page to the desktop's log.
+import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import {check, openPage, readLog, waitForLog, frames, sleep} from "../harness.mjs";
+import {check, openPage, readLog, referenceProgram, waitForLog, frames, sleep} from "../harness.mjs";
 
 // Keeps, in the page, the viewer frame's Module while a frame is open
 // (window.TEST_viewerModule), so its file system can be read once it ended.
@@ -145,6 +147,33 @@ export const tests = {
         check(!state.message && !state.ended, `the page as it was after Escape (${JSON.stringify(state)})`);
         fs.rmSync(path.dirname(cut), {recursive: true});
         await second.close();
+    },
+
+    async "a replay the desktop's build recorded plays in the page to the desktop's log"(browser, base) {
+        if (!check(referenceProgram !== undefined, "the desktop's program given (--reference)")) return;
+        const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vantora3-replay-"));
+        const file = path.join(dir, "desktop.v3replay");
+        const log = path.join(dir, "desktop.log");
+        execFileSync(path.resolve(referenceProgram), ["--replay", file, log]);
+        const page = await openPage(browser, base + "/");
+        await page.evaluate(keepViewerModule);
+        await waitForLog(page, (l) => frames(l) >= 5, "the start screen");
+        const said = await watchFile(page, file);
+        check(said === "", `watched without a message ("${said}")`);
+        const watched = await page.evaluate(() =>
+            window.TEST_binaryString(window.TEST_viewerModule.FS.readFile("/vantora3/log/replay.txt")),
+        );
+        // The log's bytes as the page's binary string holds them, a character a
+        // byte; the desktop's program took its copy before the process ended,
+        // where the world is released once more (a line the viewer's exit wrote).
+        const desktop = fs.readFileSync(log, "latin1") + " Objekt(e) Freigegeben\n";
+        check(desktop.includes("\nSpiel zur\xfcckgesetzt\n"), "the desktop's build played a game");
+        check(
+            watched === desktop,
+            `the page watched the desktop's game to its log (${lines(watched).length} lines against ${lines(desktop).length})`,
+        );
+        fs.rmSync(dir, {recursive: true});
+        await page.close();
     },
 
     async "a file that is no replay: one message box, the game plays on"(browser, base) {
