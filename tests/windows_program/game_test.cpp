@@ -117,6 +117,23 @@ protected:
         lines->resize(lines->size() - 2);
     }
 
+    // The log the Linux program writes watching the replay file on the
+    // test's display (a run directory of its own), its lines; a failure
+    // where it does not end with 0 or its lines do not end in Linux's way.
+    std::vector<std::string> WatchedOnLinux(const std::string& file) const {
+        e2e::RunDirectory run;
+        const pid_t pid =
+            e2e::Spawn({run.Bin() + "/vantora3", "--replay", file},
+                       {"DISPLAY=" + xvfb.Display(), "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
+                       run.Bin(), run.Root() + "/stdout.txt", run.Root() + "/stderr.txt");
+        EXPECT_EQ(pid > 0 ? e2e::WaitForExit(pid, 120000) : -1, 0) << e2e::ReadFile(run.Root() + "/stderr.txt");
+        int bareLineFeeds = 0;
+        std::vector<std::string> lines =
+            win::CrlfLines(e2e::ReadFile(run.Root() + "/" V3_LOG_FOLDER "/" V3_WATCHED_LOG_FILE), &bareLineFeeds);
+        EXPECT_EQ(bareLineFeeds, static_cast<int>(lines.size())) << "not Linux's line ends";
+        return lines;
+    }
+
     win::WinePrefix& prefix = win::SharedPrefix();
     e2e::Xvfb xvfb;
     win::WindowsRunDirectory dir;
@@ -358,21 +375,8 @@ TEST_F(WindowsGame, AGameIsRecordedAndItsFileGivenToTheProgramPlaysItAgain) {
     EXPECT_EQ(win::CrlfLines(e2e::ReadFile(dir.LogFile())), played) << "watching wrote over the game's log";
 
     // One file on every system: the Linux program watches the same game to
-    // the same log (its lines in Linux's line ends).
-    {
-        e2e::RunDirectory linuxRun;
-        const pid_t pid =
-            e2e::Spawn({linuxRun.Bin() + "/vantora3", "--replay", replays[0]},
-                       {"DISPLAY=" + xvfb.Display(), "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
-                       linuxRun.Bin(), linuxRun.Root() + "/stdout.txt", linuxRun.Root() + "/stderr.txt");
-        ASSERT_GT(pid, 0);
-        EXPECT_EQ(e2e::WaitForExit(pid, 120000), 0) << e2e::ReadFile(linuxRun.Root() + "/stderr.txt");
-        int crlf = 0;
-        const std::vector<std::string> watched =
-            win::CrlfLines(e2e::ReadFile(linuxRun.Root() + "/" V3_LOG_FOLDER "/" V3_WATCHED_LOG_FILE), &crlf);
-        EXPECT_EQ(watched, played) << "watched on Linux, the run went otherwise";
-        EXPECT_EQ(crlf, static_cast<int>(watched.size())) << "not Linux's line ends";
-    }
+    // the same log.
+    EXPECT_EQ(WatchedOnLinux(replays[0]), played) << "watched on Linux, the run went otherwise";
 
     const std::string bad = dir.Root() + "/not a replay" V3_REPLAY_EXTENSION;
     std::FILE* file = std::fopen(bad.c_str(), "wb");
@@ -394,6 +398,29 @@ TEST_F(WindowsGame, AGameIsRecordedAndItsFileGivenToTheProgramPlaysItAgain) {
     EXPECT_EQ(viewer.WaitForExit(15000), 1) << viewer.Stderr();
     EXPECT_NE(viewer.Stderr().find("vantora3: "), std::string::npos) << viewer.Stderr();
     EXPECT_NE(viewer.Stderr().find("not a replay"), std::string::npos) << viewer.Stderr();
+}
+
+// The replay the page's test watches too (web_reference_frame --replay: a
+// short game the desktop's build recorded on the page's fixed clocks):
+// the Windows program and the Linux program play it to the log it was
+// recorded with, and the world released once more as each program ends.
+TEST_F(WindowsGame, TheReplayThePageWatchesPlaysToItsLogHereAndOnLinux) {
+    const std::string work = e2e::MakeTempDir("vantora3-reference-replay-");
+    ASSERT_FALSE(work.empty());
+    const std::string file = work + "/reference" V3_REPLAY_EXTENSION;
+    const pid_t made = e2e::Spawn({V3_REFERENCE_FRAME_EXE, "--replay", file, work + "/log.txt"}, {});
+    ASSERT_EQ(e2e::WaitForExit(made, 60000), 0);
+    std::vector<std::string> expected = win::CrlfLines(e2e::ReadFile(work + "/log.txt"));
+    ASSERT_GT(expected.size(), 1000u);
+    expected.push_back(" Objekt(e) Freigegeben");
+    {
+        win::GameUnderWine viewer(prefix, dir, xvfb.Display(), {}, {win::WindowsPath(file)}, dir.Root());
+        EXPECT_EQ(viewer.WaitForExit(120000), 0) << viewer.Stderr();
+    }
+    EXPECT_EQ(win::CrlfLines(e2e::ReadFile(dir.Root() + "/" V3_LOG_FOLDER "/" V3_WATCHED_LOG_FILE)), expected)
+        << "watched on Windows, the game went otherwise";
+    EXPECT_EQ(WatchedOnLinux(file), expected) << "watched on Linux, the game went otherwise";
+    e2e::RemoveTree(work);
 }
 
 }  // namespace
