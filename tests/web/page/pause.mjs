@@ -53,6 +53,9 @@ export const tests = {
                 window.TEST_lastFrame = rgb;
             };
         });
+        // A frame kept before the page is hidden (a busy machine may show
+        // none between the hook and the other tab).
+        await page.waitForFunction(() => window.TEST_lastFrame !== undefined, {timeout: 5000}).catch(() => null);
         const clockBefore = await gameClock();
         const other = await browser.newPage();
         await other.bringToFront();
