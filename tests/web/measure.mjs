@@ -3,7 +3,10 @@
 // renderer's main thread busy at full speed and how much of that is script,
 // and the frame rate with the CPU slowed 4 and 6 times (DevTools' mid-range
 // and low-end phones); then the time to the start screen and the site's
-// size. Figures to read (scripts/test-web --measure), not checks. Options:
+// size. Beside each screen, in the same run, the floor: a bare page that
+// only puts as much of a frame on a canvas as play changes, and the page's
+// busy as a multiple of it. Figures to read (scripts/test-web --measure), not
+// checks. Options:
 // --against DIR also measures another build's site (a build-web folder)
 // beside this one in the same run, each reading of the two in turn;
 // --seconds S is each reading's length (5; ./run-tests takes a short one).
@@ -18,16 +21,51 @@ const viewports = [
 ];
 const rates = [1, 4, 6];
 
-// One reading: a fresh page of the site at base in view, in play, the CPU
-// slowed rate times, for seconds: {fps, busy, script} (busy and script as
-// shares of the time).
-async function reading(browser, base, view, rate, seconds) {
+// A fresh page of the site at base in view, in play: the page and how many
+// frames it has shown so far.
+async function gameInPlay(browser, base, view) {
     const page = await openPage(browser, base + "/", view);
+    await waitForLog(page, (l) => frames(l) >= 10, "the start screen", 20000);
+    await page.keyboard.press("Space");
+    await page.keyboard.down("Space");
+    return {page, presented: () => page.evaluate(() => Module.v3Link.presentCount)};
+}
+
+// The floor: a page with nothing but a frame-sized canvas, fitted to the
+// screen and scaled by the compositor as the game's is, with the context the
+// browser backend asks for (web_backend.js), that puts twelve 60x44
+// rectangles of a frame on it each animation frame: 4% of a 1024x768 frame,
+// as much as play changes (12 rectangles a frame, 4.1% of the pixels,
+// counted at 1920x1080).
+const floorPage = `<!doctype html><body style="margin:0;background:#000">
+<canvas width="1024" height="768" style="position:fixed;inset:0;margin:auto;width:min(100vw,133.34vh);height:min(75vw,100vh)"></canvas>
+<script>
+const context = document.querySelector("canvas").getContext("2d", {alpha: false});
+const frame = new ImageData(1024, 768);
+for (let i = 0; i < frame.data.length; ++i) frame.data[i] = (i * 2654435761) >>> 24;
+context.putImageData(frame, 0, 0);
+window.shownFrames = 0;
+requestAnimationFrame(function show() {
+    const k = window.shownFrames++;
+    for (let i = 0; i < 12; ++i)
+        context.putImageData(frame, 0, 0, (i * 83 + k * 3) % 960, (i * 61 + k * 2) % 720, 60, 44);
+    requestAnimationFrame(show);
+});
+</script>`;
+async function floorShowing(browser, _base, {width, height, viewport = {}}) {
+    const page = await browser.newPage();
+    await page.setViewport({width, height, ...viewport});
+    await page.setContent(floorPage);
+    return {page, presented: () => page.evaluate(() => window.shownFrames)};
+}
+
+// One reading: a page open(browser, base, view) gives, the CPU slowed rate
+// times, for seconds: {fps, busy, script} (busy and script as shares of the
+// time).
+async function reading(browser, open, base, view, rate, seconds) {
+    const {page, presented} = await open(browser, base, view);
     const session = await page.createCDPSession();
     try {
-        await waitForLog(page, (l) => frames(l) >= 10, "the start screen", 20000);
-        await page.keyboard.press("Space");
-        await page.keyboard.down("Space");
         await sleep(500);
         await session.send("Performance.enable");
         await session.send("Emulation.setCPUThrottlingRate", {rate});
@@ -37,7 +75,6 @@ async function reading(browser, base, view, rate, seconds) {
             const value = (name) => list.find((m) => m.name === name).value;
             return {task: value("TaskDuration"), script: value("ScriptDuration")};
         };
-        const presented = () => page.evaluate(() => Module.v3Link.presentCount);
         const frames0 = await presented();
         const m0 = await metrics();
         const t0 = Date.now();
@@ -118,17 +155,21 @@ export async function measure(browser, base) {
     }
     try {
         const rows = [];
+        const floor = {name: "floor", open: floorShowing};
         for (const view of viewports) {
-            const results = sites.map(() => ({}));
+            const all = [...sites.map((s) => ({...s, open: gameInPlay})), floor];
+            const results = all.map(() => ({}));
             for (const rate of rates)
-                for (const [i, s] of sites.entries())
-                    results[i][rate] = await tried(() => reading(browser, s.base, view, rate, seconds));
-            for (const [i, s] of sites.entries()) {
+                for (const [i, s] of all.entries())
+                    results[i][rate] = await tried(() => reading(browser, s.open, s.base, view, rate, seconds));
+            const floorBusy = results[all.length - 1][1].busy;
+            for (const [i, s] of all.entries()) {
                 const r = results[i];
                 rows.push([
                     s.name,
                     view.name,
                     percent(r[1].busy),
+                    s === floor ? "" : `${(r[1].busy / floorBusy).toFixed(1)}x`,
                     percent(r[1].script),
                     r[4].fps.toFixed(1),
                     r[6].fps.toFixed(1),
@@ -140,6 +181,7 @@ export async function measure(browser, base) {
             "site",
             "viewport",
             "main thread busy, 1x",
+            "busy, to the floor",
             "of it, script",
             "fps at 4x slower CPU",
             "fps at 6x",
