@@ -10,11 +10,11 @@
 // as it was; a file the viewer refuses is one message box. Needs emscripten's
 // FS and the markup of index.html.
 import {$} from "./dom.js";
+import {fileList} from "./file-list.js";
 import {showMessage} from "./message.js";
 
 const folder = "/vantora3/REPLAYS/";
 const extension = ".v3replay";
-const replays = new Map(); // name -> {stamp, url, item}
 let viewer = null; // {frame, url}: the replay being watched
 
 // Keeps the list up to date, four times a second, with the replays of the
@@ -34,42 +34,22 @@ export function startReplays(Module) {
     });
 }
 
-// Lists new and changed replays; FS is emscripten's, once it is there.
-export function listReplays(FS) {
-    if (!FS) return;
-    let names = [];
-    try {
-        names = FS.readdir(folder);
-    } catch {
-        return;
-    }
-    for (const name of names.filter((n) => n.endsWith(extension)).sort()) {
-        const path = folder + name;
-        const stat = FS.stat(path);
-        const known = replays.get(name);
-        const stamp = stat.size + ":" + stat.mtime.getTime();
-        if (known && known.stamp === stamp) continue;
-        const bytes = FS.readFile(path);
-        const blob = new Blob([bytes], {type: "application/octet-stream"});
-        const url = URL.createObjectURL(blob);
-        const item = known ? known.item : document.createElement("li");
-        if (known) URL.revokeObjectURL(known.url);
-        item.replaceChildren();
-        const link = document.createElement("a");
-        link.href = url;
-        link.download = name;
-        link.textContent = name;
-        link.dataset.size = String(bytes.length);
+// Lists new and changed replays, each with a Watch button beside it; FS is
+// emscripten's, once it is there.
+export const listReplays = fileList({
+    folder,
+    matches: (name) => name.endsWith(extension),
+    type: "application/octet-stream",
+    listId: "replays",
+    beside: (name, blob) => {
         const button = document.createElement("button");
         button.type = "button";
         button.className = "watch";
         button.textContent = "Watch";
         button.addEventListener("click", () => watch(name, blob));
-        item.append(link, " (" + bytes.length.toLocaleString("en") + " bytes)", button);
-        if (!known) $("replays").appendChild(item);
-        replays.set(name, {stamp, url, item});
-    }
-}
+        return button;
+    },
+});
 
 // Watches the replay in blob (a File or Blob) called name, in place of any
 // replay watched now.

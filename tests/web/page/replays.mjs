@@ -1,9 +1,10 @@
 // Replays in the page: a game played here leaves its replay in the visit's
-// list; watched (the viewer's frame over the stage, its keys from the
-// keyboard) it plays the same game to its end, writing the same log, and
-// the page is back as it was; a file that is no replay, or one cut short,
-// is one message box and the page plays on. A replay the desktop's build
-// recorded plays in the page to the desktop's log.
+// list (which drops it once it is gone from the folder); watched (the
+// viewer's frame over the stage, its keys from the keyboard) it plays the
+// same game to its end, writing the same log, and the page is back as it
+// was; a file that is no replay, or one cut short, is one message box and
+// the page plays on. A replay the desktop's build recorded plays in the page
+// to the desktop's log.
 import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -108,6 +109,17 @@ export const tests = {
         check(!after.message, "no message box after a replay watched to its end");
         check(after.focused === "screen", `the page's game has the keys again (${after.focused})`);
         check(after.listed === 1 && after.log === played, "the visit's replays and log as they were");
+        // A replay gone from the folder (the game keeps the newest only) leaves the list.
+        const listedAfterDelete = await page.evaluate(async () => {
+            Module.FS.unlink("/vantora3/REPLAYS/" + document.querySelector("#replays a").download);
+            for (let i = 0; i < 20 && document.querySelector("#replays li"); ++i)
+                await new Promise((r) => setTimeout(r, 100));
+            return document.querySelectorAll("#replays li").length;
+        });
+        check(
+            listedAfterDelete === 0,
+            `a replay deleted from its folder leaves the list (${listedAfterDelete} listed)`,
+        );
 
         // The same file cut short: one message box naming it, the page as it was.
         const cut = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "vantora3-replay-")), "cut.v3replay");
