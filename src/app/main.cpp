@@ -2,7 +2,6 @@
 // how to know that a game is being played (for the pause and the replays)
 // and runs the game, recording every game into the run directory's
 // replays. `vantora3 --replay FILE` watches a replay instead.
-#include <cstring>
 
 #include "app/replay_queries.h"
 #include "app/win_main.h"
@@ -20,8 +19,8 @@ int RunGame() { return WinMain(nullptr, nullptr, nullptr, 0); }
 int main(int argc, char** argv) {
     platform::SetPlayQuery(&IsGamePlayed);
     // The game itself takes no command line and no options; the viewer one.
-    if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) {
-        return platform::WatchReplay(argv[2], platform::CreateSdlBackend(), &ReplayStateHash, &RunGame);
+    if (const char* replay = platform::ReplayFileArgument(argc, argv, false)) {
+        return platform::WatchReplay(replay, platform::CreateSdlBackend(), &ReplayStateHash, &RunGame);
     }
     platform::InstallBackend(platform::RecordEveryGame(platform::CreateSdlBackend(), &ReplayStateHash, &ReplayScore));
     return RunGame();

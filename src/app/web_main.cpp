@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
     // Play (not the start or game-over screen) pauses, and tells the replays a game is on.
     platform::SetPlayQuery(&IsGamePlayed);
     int code = 0;
-    if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) {
-        code = platform::WatchReplay(argv[2], platform::CreateWebBackend(), &ReplayStateHash, &RunGame);
+    if (const char* replay = platform::ReplayFileArgument(argc, argv, false)) {
+        code = platform::WatchReplay(replay, platform::CreateWebBackend(), &ReplayStateHash, &RunGame);
     } else {
         platform::InstallBackend(
             platform::RecordEveryGame(platform::CreateWebBackend(), &ReplayStateHash, &ReplayScore));

@@ -7,7 +7,6 @@
 // and stderr goes nowhere unless redirected, so warnings also go to a
 // debugger and to the console it was started from (warning.h), and a
 // replay that cannot be watched is said in a message box as well.
-#include <cstring>
 #include <string>
 
 #include "app/replay_queries.h"
@@ -27,10 +26,7 @@ int RunGame() { return WinMain(nullptr, nullptr, nullptr, 0); }
 int main(int argc, char** argv) {
     platform::SetPlayQuery(&IsGamePlayed);
     // The game itself takes no command line and no options; the viewer a file.
-    const char* replay = nullptr;
-    if (argc == 2 && std::strcmp(argv[1], "--replay") != 0) replay = argv[1];
-    if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) replay = argv[2];
-    if (replay != nullptr) {
+    if (const char* replay = platform::ReplayFileArgument(argc, argv, true)) {
         // Explorer starts a program for a file in the file's folder (or its
         // own): the game's folders lie beside the program's.
         std::string path;

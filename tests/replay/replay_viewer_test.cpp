@@ -349,3 +349,37 @@ TEST_F(ReplayViewerTest, At8xOneFrameInEightIsShownAndTheGameEndsAlike) {
 }
 
 }  // namespace
+
+// The replay a command line names, on a system that starts its program with
+// a lone file (Windows) and on one that does not (Linux, the page): the
+// option's own file always, a lone file only where asked, never the option
+// taken for a file nor more than the rule's arguments.
+TEST(ReplayFileArgument, TheOptionsFileAlwaysALoneFileOnlyWhereTheSystemOpensFilesSo) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* withLoneFiles;
+        const char* withoutLoneFiles;
+    };
+    const Case cases[] = {
+        {{}, nullptr, nullptr},
+        {{"--replay", "a.v3replay"}, "a.v3replay", "a.v3replay"},
+        {{"a.v3replay"}, "a.v3replay", nullptr},
+        {{"--replay"}, nullptr, nullptr},
+        {{"a.v3replay", "b.v3replay"}, nullptr, nullptr},
+        {{"--replay", "a.v3replay", "b.v3replay"}, nullptr, nullptr},
+        {{"--other", "a.v3replay"}, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> owned = {"vantora3"};
+        owned.insert(owned.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : owned) argv.push_back(a.data());
+        const int argc = static_cast<int>(argv.size());
+        for (const bool lone : {true, false}) {
+            const char* expected = lone ? c.withLoneFiles : c.withoutLoneFiles;
+            const char* got = platform::ReplayFileArgument(argc, argv.data(), lone);
+            const std::string shown = got != nullptr ? got : "(none)";
+            EXPECT_EQ(shown, expected != nullptr ? expected : "(none)") << "argc " << argc << ", lone files " << lone;
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #include "platform/replay/replay_viewer.h"
 
+#include <cstring>
 #include <utility>
 
 #include "base/log.h"
@@ -7,6 +8,14 @@
 #include "platform/replay/replay_file.h"
 
 namespace platform {
+
+const char* ReplayFileArgument(int argc, char** argv, bool loneFile) {
+    const char* const kOption = "--replay";
+    if (argc == 3 && std::strcmp(argv[1], kOption) == 0) return argv[2];
+    // A lone argument that is the option itself names no file.
+    if (loneFile && argc == 2 && std::strcmp(argv[1], kOption) != 0) return argv[1];
+    return nullptr;
+}
 
 int WatchReplay(const std::string& path, std::shared_ptr<Backend> screen, PlaybackBackend::StateCheck stateCheck,
                 const std::function<int()>& runGame, const std::function<void(const std::string&)>& tell) {

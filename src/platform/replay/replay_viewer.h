@@ -19,6 +19,11 @@ namespace platform {
 // Where the game's log goes while a replay is watched (beside log.txt).
 constexpr const char* kWatchedLogPath = "..//log//replay.txt";
 
+// The replay a program's command line names: "--replay FILE", or, where
+// loneFile (a system that opens a file by starting its program with the
+// file, as Windows' Explorer does), a lone FILE; nullptr where it names none.
+const char* ReplayFileArgument(int argc, char** argv, bool loneFile);
+
 // Plays the replay at path on screen; runGame runs the game (WinMain) once
 // the player is installed. Returns 0 at the replay's end or when the viewer
 // leaves, 1 for a bad file or a game that went apart (said on stderr, and
