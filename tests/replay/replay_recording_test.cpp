@@ -14,12 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 
 #include "app/app_fixture.h"
 #include "app/replay_queries.h"
 #include "platform/api/pause.h"
+#include "platform/replay/replay_file.h"
 #include "platform/replay/replay_folder.h"
 #include "windows/golden_play.h"
 
@@ -186,10 +188,10 @@ TEST_F(ReplayRecordingTest, FolderThatCannotBeWrittenIsSaidOnceAndNothingElseHap
              fs::remove_all(root + "/REPLAYS");
              fs::create_directory_symlink("/proc", root + "/REPLAYS");
          }},
-        // The files' names lead to a device that is always full.
+        // The files being written lead to a device that is always full.
         {"a full disk",
          [](const std::string& root) {
-             for (const char* name : {"replay77.v3replay", "replay78.v3replay"})
+             for (const char* name : {"replay77.v3replay.part", "replay78.v3replay.part"})
                  fs::create_symlink("/dev/full", root + "/REPLAYS/" + name);
          }},
     };
@@ -209,6 +211,29 @@ TEST_F(ReplayRecordingTest, FolderThatCannotBeWrittenIsSaidOnceAndNothingElseHap
         EXPECT_FALSE(fs::exists("/proc/replay77.v3replay"));
         EXPECT_TRUE(fs::is_character_file("/dev/full"));
     }
+}
+
+// A replay that cannot be written whole (here a full disk) leaves the file
+// of the same name as it was, and no part of the new one; one written whole
+// replaces it, with nothing left beside it.
+TEST_F(ReplayRecordingTest, AReplayIsPutInPlaceOnlyWholeAndTheOldOneOfItsNameStaysUntilThen) {
+    const std::string folder = root + "/REPLAYS/";
+    std::ofstream(folder + "replay77.v3replay") << "the older game";
+    fs::create_symlink("/dev/full", folder + "replay77.v3replay.part");
+    platform::ReplayFolder replays(folder);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(replays.Save(SmallReplay(), 77));
+    testing::internal::GetCapturedStderr();
+    std::ifstream older(folder + "replay77.v3replay");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "the older game");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "replay77.v3replay.part")));
+
+    platform::ReplayFolder again(folder);
+    ASSERT_TRUE(again.Save(SmallReplay(), 77));
+    platform::ReplayFile read;
+    std::string error;
+    EXPECT_TRUE(platform::ReadReplayFile(folder + "replay77.v3replay", &read, &error)) << error;
+    EXPECT_EQ(Replays(), std::set<std::string>{"replay77.v3replay"});
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "base/range_coder.h"
 #include "platform/api/system_clock.h"
@@ -533,7 +535,11 @@ bool ReplayFile::Decode(const uint8_t* data, size_t size, ReplayFile* out, std::
 
 bool WriteReplayFile(const std::string& path, const ReplayFile& replay, std::string* error) {
     const std::vector<uint8_t> bytes = replay.Encode();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // Written beside its place, then put there whole: a write cut short (a
+    // full disk, the program stopped) leaves no half replay, and keeps the
+    // file of the same name that was there.
+    const std::string part = path + kPartSuffix;
+    std::FILE* file = std::fopen(part.c_str(), "wb");
     if (file == nullptr) {
         if (error != nullptr) *error = path + ": cannot be written";
         return false;
@@ -542,7 +548,14 @@ bool WriteReplayFile(const std::string& path, const ReplayFile& replay, std::str
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         if (error != nullptr) *error = path + ": could not be written whole (disk full?)";
-        std::remove(path.c_str());
+        std::remove(part.c_str());
+        return false;
+    }
+    std::error_code renamed;
+    std::filesystem::rename(part, path, renamed);
+    if (renamed) {
+        if (error != nullptr) *error = path + ": cannot be written (" + renamed.message() + ")";
+        std::remove(part.c_str());
         return false;
     }
     return true;

@@ -115,7 +115,12 @@ private:
     uint64_t frameCount_ = 0;
 };
 
-// Writes a replay to path; false, and why in *error, when it cannot.
+// What a replay being written is called until it is whole: its name and this.
+constexpr const char* kPartSuffix = ".part";
+
+// Writes a replay to path, whole or not at all (a file of that name stays as
+// it was until the new one is whole); false, and why in *error, when it
+// cannot.
 bool WriteReplayFile(const std::string& path, const ReplayFile& replay, std::string* error);
 // Reads a replay from path; false, and a message naming the file in *error,
 // when it cannot or the file is not a whole replay this game can read.
