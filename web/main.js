@@ -72,6 +72,8 @@ async function start(replay) {
     link.keepScreenOn = wakeLock.keepScreenOn;
 
     const module = gameModule();
+    // In the viewer's frame, the game's end is the parent page's to show.
+    const inViewerFrame = replay && window.parent !== window;
     const Module = {
         v3Link: link,
         locateFile: (name, prefix) => prefix + (name === "vantora3.wasm" ? module : name),
@@ -86,7 +88,7 @@ async function start(replay) {
             if (!replay) startOffline();
         },
         onExit: (code) => {
-            if (replay && window.parent !== window) {
+            if (inViewerFrame) {
                 viewerEnded(code, recentErrorLines());
                 return;
             }
@@ -96,8 +98,7 @@ async function start(replay) {
             wakeLock.update();
         },
         onAbort: (what) => {
-            if (replay && window.parent !== window)
-                viewerEnded(1, ["vantora3: the viewer stopped with an error: " + what]);
+            if (inViewerFrame) viewerEnded(1, ["vantora3: the viewer stopped with an error: " + what]);
             else showProblem("The game stopped with an error: " + what);
         },
         ...window.TEST_moduleSettings,

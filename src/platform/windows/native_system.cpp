@@ -37,17 +37,20 @@ HANDLE SleepTimer() {
     return timer;
 }
 
-}  // namespace
-
-std::wstring WideFrom1252(const char* text) {
+// text, in the code page codePage, as UTF-16.
+std::wstring WideFrom(UINT codePage, const char* text) {
     if (text == nullptr || text[0] == '\0') return {};
-    const int length = MultiByteToWideChar(kWestern, 0, text, -1, nullptr, 0);
+    const int length = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
     if (length <= 0) return {};
     std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(kWestern, 0, text, -1, wide.data(), length);
+    MultiByteToWideChar(codePage, 0, text, -1, wide.data(), length);
     wide.resize(static_cast<size_t>(length - 1));  // without the terminator
     return wide;
 }
+
+}  // namespace
+
+std::wstring WideFrom1252(const char* text) { return WideFrom(kWestern, text); }
 
 std::string SystemMessage(unsigned long code) {
     char* text = nullptr;
@@ -72,16 +75,8 @@ void ShowNativeMessageBox(const NativeWindow* owner, const char* caption, const 
 }
 
 void ShowNativeMessageBoxUtf8(const char* caption, const char* text) {
-    auto wide = [](const char* utf8) {
-        std::wstring out;
-        const int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-        if (length <= 1) return out;
-        out.resize(static_cast<size_t>(length));
-        MultiByteToWideChar(CP_UTF8, 0, utf8, -1, out.data(), length);
-        out.resize(static_cast<size_t>(length - 1));  // without the terminator
-        return out;
-    };
-    MessageBoxW(nullptr, wide(text).c_str(), wide(caption).c_str(), MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, WideFrom(CP_UTF8, text).c_str(), WideFrom(CP_UTF8, caption).c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 std::string ProgramFolder(std::string* error) {
