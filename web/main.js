@@ -17,6 +17,7 @@ import {startOffline} from "./offline.js";
 import {startWakeLock} from "./wake-lock.js";
 import {showPaused, startPauseSign} from "./pause-sign.js";
 import {showMuted, startSoundButtons} from "./sound.js";
+import {fetchPacked} from "./packed.js";
 
 // A module of one function with WebAssembly SIMD instructions: it validates
 // where the browser runs SIMD.
@@ -25,12 +26,12 @@ const simdProbe = new Uint8Array([
 ]);
 
 // The game's module for this browser: the build with WebAssembly SIMD where
-// the browser runs it, the one without elsewhere. Both load with vantora3.js.
+// the browser runs it, the one without elsewhere. Both run with vantora3.js.
 function gameModule() {
     return WebAssembly.validate(simdProbe) ? "vantora3.wasm" : "vantora3-scalar.wasm";
 }
 
-// Loads the game's two scripts, in order: the data first.
+// Loads the game's two scripts, in order: the data's first.
 function loadGame() {
     for (const src of ["vantora3-data.js", "vantora3.js"]) {
         const script = document.createElement("script");
@@ -39,6 +40,46 @@ function loadGame() {
         script.onerror = () => showProblem("Could not load " + src + " from the server.");
         document.body.appendChild(script);
     }
+}
+
+// Fetches the game's module and its data, both packed (packed.js), the
+// data's progress shown. Returns dataIn, a promise kept once the data is in
+// (the data's script asks for it as it runs: load the scripts then), and
+// the emscripten settings that give the two to the game's scripts. Where
+// either cannot be had, says so in place of the game.
+function startFetching() {
+    const dataProgress = (received, total) => setStatus(`Downloading data... (${received}/${total})`);
+    const module = fetchPacked(gameModule());
+    const data = fetchPacked("vantora3.data", dataProgress);
+    Promise.all([module, data]).catch((e) => showProblem(e.message));
+    let dataBytes = null;
+    const dataIn = data.then((bytes) => {
+        dataBytes = bytes;
+    });
+    const settings = {
+        instantiateWasm: (imports, receiveInstance) => {
+            // Where the module cannot be had, the catch above says so.
+            module.then(
+                async (bytes) => {
+                    try {
+                        receiveInstance((await WebAssembly.instantiate(bytes, imports)).instance);
+                    } catch (e) {
+                        showProblem("The game could not start: " + e.message);
+                    }
+                },
+                () => {},
+            );
+            return {};
+        },
+        getPreloadedPackage: (name, size) => {
+            if (dataBytes.length !== size) {
+                showProblem(`${name} does not belong with this page's scripts; reloading the page may help.`);
+                throw new Error(`${name}: ${dataBytes.length} bytes, not the ${size} its script says`);
+            }
+            return dataBytes.buffer;
+        },
+    };
+    return {dataIn, settings};
 }
 
 // For the viewer's frame: the game's run directory made before the game
@@ -71,12 +112,12 @@ async function start(replay) {
     const wakeLock = startWakeLock(ended);
     link.keepScreenOn = wakeLock.keepScreenOn;
 
-    const module = gameModule();
+    const fetching = startFetching();
     // In the viewer's frame, the game's end is the parent page's to show.
     const inViewerFrame = replay && window.parent !== window;
     const Module = {
         v3Link: link,
-        locateFile: (name, prefix) => prefix + (name === "vantora3.wasm" ? module : name),
+        ...fetching.settings,
         setStatus,
         print: (text) => console.log(text),
         printErr: noteError,
@@ -115,7 +156,7 @@ async function start(replay) {
         startScreenshotList(Module);
         startReplays(Module);
     }
-    loadGame();
+    fetching.dataIn.then(loadGame, () => {});
 }
 
 // Without WebAssembly, a canvas or WebGL2 the game cannot run: say so

@@ -18,11 +18,21 @@ const isOwnOldCache = (name) => name.startsWith(cachePrefix) && name.endsWith(" 
 const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, "0")).join("");
 
 // The game comes in two builds (web/main.js): the module with WebAssembly
-// SIMD and the one without, for browsers that lack SIMD. A browser keeps the
-// one it runs: the SIMD module where it validates, and fetches the other
-// only where it does not.
-const simdModule = "vantora3.wasm";
-const scalarModule = "vantora3-scalar.wasm";
+// SIMD and the one without, for browsers that lack SIMD, each packed with
+// gzip (web/packed.js). A browser keeps the one it runs: the SIMD module
+// where it validates, and fetches the other only where it does not. A
+// worker that cannot unpack the SIMD module to try it (no
+// DecompressionStream) keeps both.
+const simdModule = "vantora3.wasm.gz";
+const scalarModule = "vantora3-scalar.wasm.gz";
+
+// Whether this browser runs the packed module of bytes: true, false, or
+// null where this worker cannot unpack it.
+async function runs(bytes) {
+    if (typeof DecompressionStream !== "function") return null;
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
+    return WebAssembly.validate(await new Response(stream).arrayBuffer());
+}
 
 // One file of the list from the server, past any HTTP cache, checked to be
 // this build's to the byte: [url, response to store, its bytes].
@@ -47,8 +57,9 @@ async function fetchOne([name, sha]) {
 async function fetchAll() {
     const fetched = await Promise.all(files.filter(([name]) => name !== scalarModule).map(fetchOne));
     const simd = fetched.findIndex(([url]) => url.endsWith("/" + simdModule));
-    if (simd >= 0 && !WebAssembly.validate(fetched[simd][2])) {
-        fetched.splice(simd, 1);
+    const simdRuns = simd >= 0 ? await runs(fetched[simd][2]) : true;
+    if (simdRuns !== true) {
+        if (simdRuns === false) fetched.splice(simd, 1);
         fetched.push(...(await Promise.all(files.filter(([name]) => name === scalarModule).map(fetchOne))));
     }
     return fetched.map(([url, stored]) => [url, stored]);

@@ -44,7 +44,8 @@ export function startServer(siteRoot = site) {
         let root = siteRoot;
         if (url.startsWith("/missing-image/")) {
             url = url.slice("/missing-image".length);
-            if (siteRoot === site && (url === "/vantora3.data" || url === "/vantora3-data.js")) root = missingImageData;
+            if (siteRoot === site && (url === "/vantora3.data.gz" || url === "/vantora3-data.js"))
+                root = missingImageData;
         }
         // Under /slow-data/ the site's data arrives late, as on a slow
         // network: its first half at once, the rest 1.5 s later. The game's
@@ -52,19 +53,40 @@ export function startServer(siteRoot = site) {
         let slow = false;
         if (url.startsWith("/slow-data/")) {
             url = url.slice("/slow-data".length);
-            slow = url === "/vantora3.data";
+            slow = url === "/vantora3.data.gz";
+        }
+        // The site's packed files as servers may get them wrong or right:
+        // under /encoded/ sent with Content-Encoding: gzip (as Apache's
+        // default AddEncoding does for .gz), which the browser then unpacks
+        // itself; under /damaged-data/ the data with one byte changed; under
+        // /no-module/ without the game's modules.
+        let serving = "as it is";
+        for (const way of ["encoded", "damaged-data", "no-module"]) {
+            if (!url.startsWith(`/${way}/`)) continue;
+            url = url.slice(way.length + 1);
+            if (url.endsWith(".gz")) serving = way;
         }
         if (url.endsWith("/")) url += "index.html";
         const file = path.join(root, path.normalize(url));
-        if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+        const missing = !file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile();
+        if (missing || (serving === "no-module" && url.endsWith(".wasm.gz"))) {
             response.writeHead(404);
             response.end();
             return;
         }
+        // With its length, as a static server sends a file: the page's progress bar needs it.
         response.writeHead(200, {
             "Content-Type": types[path.extname(file)] || "application/octet-stream",
+            "Content-Length": fs.statSync(file).size,
             "Cache-Control": "no-store",
+            ...(serving === "encoded" ? {"Content-Encoding": "gzip"} : {}),
         });
+        if (serving === "damaged-data" && url === "/vantora3.data.gz") {
+            const bytes = fs.readFileSync(file);
+            bytes[bytes.length >> 1] ^= 0x10;
+            response.end(bytes);
+            return;
+        }
         if (!slow) {
             fs.createReadStream(file).pipe(response);
             return;

@@ -5,7 +5,8 @@
 //
 //   node page_test.mjs --build-web DIR --reference PROGRAM [--only TEXT]   the tests
 //   node page_test.mjs --build-web DIR --measure [--against DIR] [--seconds S]   the page's cost (measure.mjs)
-//   node page_test.mjs --build-web DIR --reference PROGRAM --without-simd  a few tests, WebAssembly SIMD hidden
+//   node page_test.mjs --build-web DIR --reference PROGRAM --without-simd  a few tests, WebAssembly SIMD and
+//                                                                           DecompressionStream hidden
 //
 // Every test has a browser of its own; a failed check fails the run (exit 1),
 // and so does any Content-Security-Policy violation a page reports. A file
@@ -68,6 +69,8 @@ function watchPolicy(browser) {
 // SIMD: WebAssembly.validate refuses every module with a SIMD instruction
 // (its opcode prefix, 0xFD, anywhere in the bytes: the page's probe has it).
 // The page must then load the game's build without SIMD, and only that.
+// Such a browser (Safari before 16.4) lacks DecompressionStream as well:
+// the page then unpacks its files in script (web/gunzip.js).
 const withoutSimd = args.includes("--without-simd");
 const simdTests = [
     "start-screen frames have the desktop's pixels and log lines",
@@ -81,12 +84,13 @@ function hideSimd(browser) {
     browser.newPage = async (...args) => {
         const page = await newPage(...args);
         page.on("request", (r) => {
-            if (r.url().endsWith(".wasm")) modules.push(path.basename(new URL(r.url()).pathname));
+            if (/\.wasm(\.gz)?$/.test(r.url())) modules.push(path.basename(new URL(r.url()).pathname));
         });
         await page.evaluateOnNewDocument(() => {
             const validate = WebAssembly.validate;
             WebAssembly.validate = (bytes) =>
                 !new Uint8Array(ArrayBuffer.isView(bytes) ? bytes.buffer : bytes).includes(0xfd) && validate(bytes);
+            delete window.DecompressionStream;
         });
         return page;
     };
@@ -105,7 +109,7 @@ async function withBrowser(run) {
         check(violations.length === 0, `the page's Content-Security-Policy was violated: ${violations.join(" | ")}`);
         if (modules)
             check(
-                modules.length > 0 && modules.every((name) => name === "vantora3-scalar.wasm"),
+                modules.length > 0 && modules.every((name) => name === "vantora3-scalar.wasm.gz"),
                 `without SIMD the page loads the build without it, and only that (it loaded: ${modules.join(", ")})`,
             );
     } finally {

@@ -7,7 +7,7 @@ export const tests = {
     async "while the data loads, the progress bar shows how much of all of it has come"(browser, base) {
         // The data's first half comes at once, the rest 1.5 s later.
         const page = await openPage(browser, base + "/slow-data/");
-        const size = fs.statSync(path.join(site, "vantora3.data")).size;
+        const size = fs.statSync(path.join(site, "vantora3.data.gz")).size;
         const progress = () =>
             page.evaluate(() => {
                 const bar = document.getElementById("progress");
@@ -46,6 +46,27 @@ export const tests = {
         const log = await readLog(page);
         check(!log.includes("Alle Sprites geladen") && frames(log) === 0, "no frame runs");
         await page.close();
+    },
+
+    async "the packed files: unpacked by the browser on the way, damaged, or missing on the server"(browser, base) {
+        for (const {way, problem} of [
+            {way: "encoded", problem: null},
+            {way: "damaged-data", problem: "vantora3.data.gz from the server is damaged"},
+            {way: "no-module", problem: "Could not load vantora3.wasm.gz from the server."},
+        ]) {
+            const page = await openPage(browser, `${base}/${way}/`);
+            const outcome = await page
+                .waitForFunction(
+                    () =>
+                        !document.getElementById("problem").hidden || (window.Module && Module.v3Link.presentCount > 0),
+                    {timeout: 15000},
+                )
+                .then(() => page.evaluate(() => document.getElementById("problem").innerText))
+                .catch(() => "neither the game nor a message");
+            if (problem === null) check(outcome === "", `${way}: the game runs (${outcome})`);
+            else check(outcome.includes(problem), `${way}: "${problem}" shows in place of the game (${outcome})`);
+            await page.close();
+        }
     },
 
     async "a browser without WebAssembly gets a clear message instead of the game"(browser, base) {

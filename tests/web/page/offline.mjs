@@ -146,7 +146,7 @@ export const tests = {
             // This browser runs WebAssembly SIMD: the worker keeps that build's
             // module and not the other.
             const onDisk = {};
-            const kept = (n) => n !== "service-worker.js" && n !== "vantora3-scalar.wasm";
+            const kept = (n) => n !== "service-worker.js" && n !== "vantora3-scalar.wasm.gz";
             for (const name of fs.readdirSync(copy).filter(kept))
                 onDisk[name] = crypto
                     .createHash("sha256")
