@@ -76,7 +76,10 @@ function startFetching() {
                 showProblem(`${name} does not belong with this page's scripts; reloading the page may help.`);
                 throw new Error(`${name}: ${dataBytes.length} bytes, not the ${size} its script says`);
             }
-            return dataBytes.buffer;
+            // The game's file system has it from here: the page keeps no copy.
+            const bytes = dataBytes;
+            dataBytes = null;
+            return bytes.buffer;
         },
     };
     return {dataIn, settings};

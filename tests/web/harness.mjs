@@ -59,13 +59,16 @@ export function startServer(siteRoot = site) {
         // under /encoded/ sent with Content-Encoding: gzip (as Apache's
         // default AddEncoding does for .gz), which the browser then unpacks
         // itself; under /damaged-data/ the data with one byte changed; under
-        // /no-module/ without the game's modules.
+        // /no-module/ without the game's modules; under /mismatched-data/
+        // with the data of the art that lacks an image beside the site's
+        // data script (a server caught half way through an upload).
         let serving = "as it is";
-        for (const way of ["encoded", "damaged-data", "no-module"]) {
+        for (const way of ["encoded", "damaged-data", "no-module", "mismatched-data"]) {
             if (!url.startsWith(`/${way}/`)) continue;
             url = url.slice(way.length + 1);
             if (url.endsWith(".gz")) serving = way;
         }
+        if (serving === "mismatched-data" && siteRoot === site && url === "/vantora3.data.gz") root = missingImageData;
         if (url.endsWith("/")) url += "index.html";
         const file = path.join(root, path.normalize(url));
         const missing = !file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile();

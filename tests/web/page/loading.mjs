@@ -48,11 +48,15 @@ export const tests = {
         await page.close();
     },
 
-    async "the packed files: unpacked by the browser on the way, damaged, or missing on the server"(browser, base) {
+    async "the packed files: unpacked by the browser on the way, damaged, missing or mismatched on the server"(
+        browser,
+        base,
+    ) {
         for (const {way, problem} of [
             {way: "encoded", problem: null},
             {way: "damaged-data", problem: "vantora3.data.gz from the server is damaged"},
             {way: "no-module", problem: "Could not load vantora3.wasm.gz from the server."},
+            {way: "mismatched-data", problem: "vantora3.data does not belong with this page's scripts"},
         ]) {
             const page = await openPage(browser, `${base}/${way}/`);
             const outcome = await page
