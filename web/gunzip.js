@@ -1,9 +1,8 @@
 // Unpacks gzip data (one member, as `gzip` writes it) in script: the page's
 // way to its packed files (packed.js) in a browser without
 // DecompressionStream. Checks the length and CRC-32 the data carries, so a
-// damaged file throws instead of giving wrong bytes. Decodes a bit at a
-// time: slower than the browser's own, and only for the few browsers that
-// lack it.
+// damaged file throws instead of giving wrong bytes. Slower than the
+// browser's own, and only for the few browsers that lack it.
 
 const lengthBase = [
     3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258,
@@ -21,8 +20,13 @@ const codeLengthOrder = [16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 
 
 const damaged = (what) => new Error("gzip data damaged: " + what);
 
+// Codes up to this many bits are decoded by one look-up.
+const fastBits = 9;
+
 // A canonical Huffman code from its symbols' code lengths: how many codes
-// each length has, and the symbols in code order.
+// each length has, and the symbols in code order; and fast, indexed by the
+// next fastBits bits as they come: the symbol << 4 | its code's length,
+// or 0 for a longer code.
 function huffman(lengths) {
     const counts = new Uint16Array(16);
     for (const length of lengths) counts[length] += 1;
@@ -30,10 +34,25 @@ function huffman(lengths) {
     const offsets = new Uint16Array(16);
     for (let length = 1; length < 16; ++length) offsets[length] = offsets[length - 1] + counts[length - 1];
     const symbols = new Uint16Array(lengths.length);
+    const next = new Uint16Array(16);
+    for (let length = 1, code = 0; length < 16; ++length) {
+        code = (code + counts[length - 1]) << 1;
+        next[length] = code;
+    }
+    const fast = new Int32Array(1 << fastBits);
     lengths.forEach((length, symbol) => {
-        if (length !== 0) symbols[offsets[length]++] = symbol;
+        if (length === 0) return;
+        symbols[offsets[length]++] = symbol;
+        const code = next[length]++;
+        if (length > fastBits) return;
+        // Deflate sends a code's first bit first: the table is indexed by
+        // the bits as they come, the code reversed.
+        let reversed = 0;
+        for (let i = 0; i < length; ++i) reversed |= ((code >> i) & 1) << (length - 1 - i);
+        for (let rest = 0; rest < 1 << (fastBits - length); ++rest)
+            fast[reversed | (rest << length)] = (symbol << 4) | length;
     });
-    return {counts, symbols};
+    return {counts, symbols, fast};
 }
 
 // The fixed codes of block type 1.
@@ -70,7 +89,20 @@ class Bits {
     }
 
     // The next symbol of the code (huffman's).
-    decode({counts, symbols}) {
+    decode({counts, symbols, fast}) {
+        while (this.count < fastBits && this.at < this.end) {
+            this.buffer |= this.bytes[this.at++] << this.count;
+            this.count += 8;
+        }
+        if (this.count >= fastBits) {
+            const entry = fast[this.buffer & ((1 << fastBits) - 1)];
+            if (entry !== 0) {
+                const length = entry & 15;
+                this.buffer >>>= length;
+                this.count -= length;
+                return entry >> 4;
+            }
+        }
         let code = 0;
         let first = 0;
         let index = 0;
@@ -85,8 +117,10 @@ class Bits {
         throw damaged("a code that no symbol has");
     }
 
-    // Drops the bits left of the byte being read: stored blocks start on a byte.
+    // Drops the bits left of the byte being read (stored blocks start on a
+    // byte); whole bytes read ahead go back to the stream.
     align() {
+        this.at -= this.count >> 3;
         this.buffer = 0;
         this.count = 0;
     }

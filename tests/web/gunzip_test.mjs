@@ -47,6 +47,29 @@ test("gzip data from zlib comes back to the byte", () => {
     }
 });
 
+test("a stored block right after a coded one starts where the coded one ended", () => {
+    // A sync flush ends the coded blocks with an empty stored one; a
+    // stored block of noise ends the stream. Runs of one byte make codes of
+    // a bit or two, the end of the block's among them: the unpacker has
+    // then read whole bytes ahead when the stored block starts.
+    for (const [what, head, options] of [
+        ["text", text, {level: 9}],
+        ["runs of one byte", new Uint8Array(70000).fill(255), {level: 1}],
+    ]) {
+        const coded = zlib.deflateRawSync(head, {...options, finishFlush: zlib.constants.Z_SYNC_FLUSH});
+        const tail = noise(3000, 9);
+        const n = tail.length;
+        const stored = Buffer.concat([Buffer.from([1, n & 255, n >> 8, ~n & 255, (~n >> 8) & 255]), tail]);
+        const whole = Buffer.concat([head, tail]);
+        const trailer = Buffer.alloc(8);
+        trailer.writeUInt32LE(zlib.crc32(whole), 0);
+        trailer.writeUInt32LE(whole.length, 4);
+        const header = Buffer.from([0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 3]);
+        const packed = Buffer.concat([header, coded, stored, trailer]);
+        assert.deepEqual(Buffer.from(gunzip(new Uint8Array(packed))), whole, what);
+    }
+});
+
 test("a header with a name, a comment, extra fields and its own check is read past", () => {
     const packed = zlib.gzipSync(text, {level: 9});
     const body = packed.subarray(10);
