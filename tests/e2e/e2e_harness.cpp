@@ -220,6 +220,13 @@ std::string RunDirectory::Screenshot(int score) const {
     return root_ + "/SCREENSHOTS/screen" + std::to_string(score) + ".bmp";
 }
 
+pid_t SpawnViewer(const RunDirectory& dir, const std::string& display, const std::string& file,
+                  const std::string& name) {
+    return Spawn({dir.Bin() + "/vantora3", "--replay", file},
+                 {"DISPLAY=" + display, "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"}, dir.Bin(),
+                 dir.Root() + "/" + name + "-stdout.txt", dir.Root() + "/" + name + "-stderr.txt");
+}
+
 Game::Game(const RunDirectory& dir, const std::string& display)
     : Game(dir, std::vector<std::string>{"DISPLAY=" + display, "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER"}) {}
 

@@ -108,6 +108,12 @@ private:
     std::string root_;
 };
 
+// Starts the Linux program of dir watching the replay file (`vantora3
+// --replay file`) on the X display, silent, its output in dir's root as
+// NAME-stdout.txt and NAME-stderr.txt; returns its PID, or -1.
+pid_t SpawnViewer(const RunDirectory& dir, const std::string& display, const std::string& file,
+                  const std::string& name);
+
 // A game's log, watched for growth: a paused game writes nothing to it.
 class LogWatch {
 public:

@@ -37,10 +37,7 @@ std::vector<std::string> ReplayFiles(const std::string& root) {
 // it runs; its exit status, -1 on time-out.
 int Watch(const e2e::RunDirectory& dir, const std::string& display, const std::string& file,
           const std::function<void()>& during = nullptr) {
-    const pid_t pid =
-        e2e::Spawn({dir.Bin() + "/vantora3", "--replay", file},
-                   {"DISPLAY=" + display, "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"}, dir.Bin(),
-                   dir.Root() + "/watch-stdout.txt", dir.Root() + "/watch-stderr.txt");
+    const pid_t pid = e2e::SpawnViewer(dir, display, file, "watch");
     if (pid <= 0) return -1;
     if (during) during();
     return e2e::WaitForExit(pid, 120000);

@@ -122,11 +122,8 @@ protected:
     // where it does not end with 0 or its lines do not end in Linux's way.
     std::vector<std::string> WatchedOnLinux(const std::string& file) const {
         e2e::RunDirectory run;
-        const pid_t pid =
-            e2e::Spawn({run.Bin() + "/vantora3", "--replay", file},
-                       {"DISPLAY=" + xvfb.Display(), "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER", "SDL_AUDIODRIVER=dummy"},
-                       run.Bin(), run.Root() + "/stdout.txt", run.Root() + "/stderr.txt");
-        EXPECT_EQ(pid > 0 ? e2e::WaitForExit(pid, 120000) : -1, 0) << e2e::ReadFile(run.Root() + "/stderr.txt");
+        const pid_t pid = e2e::SpawnViewer(run, xvfb.Display(), file, "watch");
+        EXPECT_EQ(pid > 0 ? e2e::WaitForExit(pid, 120000) : -1, 0) << e2e::ReadFile(run.Root() + "/watch-stderr.txt");
         int bareLineFeeds = 0;
         std::vector<std::string> lines =
             win::CrlfLines(e2e::ReadFile(run.Root() + "/" V3_LOG_FOLDER "/" V3_WATCHED_LOG_FILE), &bareLineFeeds);
