@@ -56,8 +56,8 @@ export function startServer(siteRoot = site) {
             slow = url === "/vantora3.data.gz";
         }
         // The site's packed files as servers may get them wrong or right:
-        // under /encoded/ sent with Content-Encoding: gzip (as Apache's
-        // default AddEncoding does for .gz), which the browser then unpacks
+        // under /encoded/ sent with Content-Encoding: gzip (as Apache does
+        // with AddEncoding x-gzip .gz), which the browser then unpacks
         // itself; under /damaged-data/ the data with one byte changed; under
         // /no-module/ without the game's modules; under /mismatched-data/
         // with the data of the art that lacks an image beside the site's
