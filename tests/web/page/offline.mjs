@@ -162,4 +162,44 @@ export const tests = {
             fs.rmSync(copy, {recursive: true, force: true});
         }
     },
+
+    async "a service worker that cannot unpack the game's module keeps both builds' modules, and the page runs offline"(
+        browser,
+    ) {
+        // The site's worker as a browser without DecompressionStream in its
+        // workers runs it (the page itself keeps its own).
+        const copy = fs.mkdtempSync(path.join(os.tmpdir(), "vantora3-site-"));
+        fs.cpSync(site, copy, {recursive: true});
+        const worker = path.join(copy, "service-worker.js");
+        fs.writeFileSync(worker, "delete self.DecompressionStream;\n" + fs.readFileSync(worker, "utf8"));
+        const server = await startServer(copy);
+        try {
+            const page = await openPage(browser, `http://127.0.0.1:${server.address().port}/`);
+            await waitForLog(page, (l) => frames(l) >= 3, "the start screen");
+            const cached = await page.evaluate(async () => {
+                const worker = (await navigator.serviceWorker.ready).active;
+                if (worker.state !== "activated")
+                    await new Promise((resolve) => worker.addEventListener("statechange", resolve));
+                const cache = await caches.open((await caches.keys())[0]);
+                return (await cache.keys()).map((request) => new URL(request.url).pathname.slice(1));
+            });
+            check(
+                cached.includes("vantora3.wasm.gz") && cached.includes("vantora3-scalar.wasm.gz"),
+                `both modules are kept (${cached.filter((n) => n.endsWith(".gz")).join(", ")})`,
+            );
+            await page.setOfflineMode(true);
+            await page.reload();
+            const started = await page
+                .waitForFunction(() => window.Module && Module.v3Link.presentCount > 0, {timeout: 10000})
+                .then(
+                    () => true,
+                    () => false,
+                );
+            check(started, "offline, a reload reaches the start screen");
+            await page.close();
+        } finally {
+            server.close();
+            fs.rmSync(copy, {recursive: true, force: true});
+        }
+    },
 };
