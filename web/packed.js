@@ -1,9 +1,9 @@
 // The site's large files, the game's modules and its data, lie on the
 // server packed with gzip (NAME.gz, web/pack_file.cmake): the modules at
 // under 40% of their size to fetch and to keep offline, from any server,
-// whether or not it compresses what it sends. This fetches one and unpacks it with
-// the browser's DecompressionStream, or in script (gunzip.js) where the
-// browser lacks it. A server that sends NAME.gz with Content-Encoding: gzip
+// whether or not it compresses what it sends. This fetches one and unpacks
+// it with the browser's DecompressionStream, or in script (gunzip.js) where
+// the browser lacks it. A server that sends NAME.gz with Content-Encoding: gzip
 // has the browser unpack it on the way: such bytes come as they are.
 import {gunzip} from "./gunzip.js";
 

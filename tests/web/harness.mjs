@@ -41,38 +41,29 @@ export function startServer(siteRoot = site) {
     const server = http.createServer((request, response) => {
         let url = decodeURIComponent(new URL(request.url, "http://x").pathname);
         requests.push(url);
-        let root = siteRoot;
-        if (url.startsWith("/missing-image/")) {
-            url = url.slice("/missing-image".length);
-            if (siteRoot === site && (url === "/vantora3.data.gz" || url === "/vantora3-data.js"))
-                root = missingImageData;
-        }
-        // Under /slow-data/ the site's data arrives late, as on a slow
-        // network: its first half at once, the rest 1.5 s later. The game's
-        // code is then ready long before its art.
-        let slow = false;
-        if (url.startsWith("/slow-data/")) {
-            url = url.slice("/slow-data".length);
-            slow = url === "/vantora3.data.gz";
-        }
-        // The site's packed files as servers may get them wrong or right:
-        // under /encoded/ sent with Content-Encoding: gzip (as Apache does
-        // with AddEncoding x-gzip .gz), which the browser then unpacks
-        // itself; under /damaged-data/ the data with one byte changed; under
-        // /no-module/ without the game's modules; under /mismatched-data/
-        // with the data of the art that lacks an image beside the site's
-        // data script (a server caught half way through an upload).
-        let serving = "as it is";
-        for (const way of ["encoded", "damaged-data", "no-module", "mismatched-data"]) {
-            if (!url.startsWith(`/${way}/`)) continue;
-            url = url.slice(way.length + 1);
-            if (url.endsWith(".gz")) serving = way;
-        }
-        if (serving === "mismatched-data" && siteRoot === site && url === "/vantora3.data.gz") root = missingImageData;
+        // The site as servers may give it, by the path's first folder:
+        // /missing-image/: the data of the art that lacks one image, with its
+        //   script;
+        // /slow-data/: the data late, as on a slow network: its first half at
+        //   once, the rest 1.5 s later (the game's code is ready long before
+        //   its art);
+        // /encoded/: the packed files sent with Content-Encoding: gzip (as
+        //   Apache does with AddEncoding x-gzip .gz), which the browser then
+        //   unpacks itself;
+        // /damaged-data/: the data with one byte changed;
+        // /no-module/: without the game's modules;
+        // /mismatched-data/: the data of the art that lacks an image beside
+        //   the site's data script (a server caught half way through an upload).
+        const way = /^\/(missing-image|slow-data|encoded|damaged-data|no-module|mismatched-data)\//.exec(url)?.[1];
+        if (way) url = url.slice(way.length + 1);
+        const data = url === "/vantora3.data.gz";
+        const otherArt =
+            way === "missing-image" ? data || url === "/vantora3-data.js" : way === "mismatched-data" && data;
+        const root = otherArt && siteRoot === site ? missingImageData : siteRoot;
         if (url.endsWith("/")) url += "index.html";
         const file = path.join(root, path.normalize(url));
         const missing = !file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile();
-        if (missing || (serving === "no-module" && url.endsWith(".wasm.gz"))) {
+        if (missing || (way === "no-module" && url.endsWith(".wasm.gz"))) {
             response.writeHead(404);
             response.end();
             return;
@@ -82,15 +73,15 @@ export function startServer(siteRoot = site) {
             "Content-Type": types[path.extname(file)] || "application/octet-stream",
             "Content-Length": fs.statSync(file).size,
             "Cache-Control": "no-store",
-            ...(serving === "encoded" ? {"Content-Encoding": "gzip"} : {}),
+            ...(way === "encoded" && url.endsWith(".gz") ? {"Content-Encoding": "gzip"} : {}),
         });
-        if (serving === "damaged-data" && url === "/vantora3.data.gz") {
+        if (way === "damaged-data" && data) {
             const bytes = fs.readFileSync(file);
             bytes[bytes.length >> 1] ^= 0x10;
             response.end(bytes);
             return;
         }
-        if (!slow) {
+        if (way !== "slow-data" || !data) {
             fs.createReadStream(file).pipe(response);
             return;
         }
