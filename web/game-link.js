@@ -20,10 +20,12 @@ export function createGameLink(testSettings = {}) {
         showPaused: null, // (paused) -> shows (true) or takes down the pause sign over the picture
         showMuted: null, // (muted) -> shows whether the sound is muted (M or the speaker button changed it)
         keepScreenOn: null, // (on) -> keeps the screen on (true: a game is played and runs) or lets it sleep
+        frameWorker: null, // a Worker (frame-worker.js) that can draw the frames into the canvas off the main thread, or null
 
         // Game -> page: what the game tells the page.
         presentCount: 0, // frames the game has shown so far
         frameCanvas: null, // the canvas holding the last frame shown, at the game's own size (1024x768)
+        framesOffThread: false, // true once the frame worker draws the frames (the canvas is then the worker's)
 
         // Test pages only.
         TEST_drivenClock: false, // true: the game's counter advances one 60 Hz frame per frame shown
@@ -31,6 +33,9 @@ export function createGameLink(testSettings = {}) {
         TEST_captureFrame: 0, // the number (1 = first) of the frame whose pixels TEST_capturedFrame gets
         TEST_capturedFrame: null, // that frame's R G B A bytes, once shown
         TEST_onPresent: null, // (canvas, frame) -> called after every frame shown (web_backend.js's TEST_WebPresented)
+        TEST_checkCanvas: false, // true: the frame worker compares its canvas with each frame once drawn
+        TEST_frameWorkerDelay: 0, // ms the frame worker waits before it draws each frame, as a slow phone's would
+        TEST_onDrawn: null, // ({written, TEST_wrong, TEST_firstWrong}) -> called as the frame worker has drawn a frame
     };
     for (const [name, value] of Object.entries(testSettings)) {
         if (!name.startsWith("TEST_") || !(name in link)) throw new Error(`no test setting ${name} in the game link`);

@@ -92,6 +92,24 @@ function placeReplay(FS, replay, bytes) {
     FS.writeFile("/vantora3/bin/" + replay.name, bytes);
 }
 
+// The frame worker (frame-worker.js), given to the game through the link
+// once it says it can draw a canvas there: the game's frames then cost the
+// main thread a copy each. Where workers cannot draw, or it is late for the
+// game's first frame, the game draws the canvas itself.
+function startFrameWorker(link) {
+    if (typeof OffscreenCanvas === "undefined" || !HTMLCanvasElement.prototype.transferControlToOffscreen) return;
+    const worker = new Worker("frame-worker.js");
+    worker.onmessage = (event) => {
+        if (event.data.ready) link.frameWorker = worker;
+        else worker.terminate();
+    };
+    worker.onerror = (event) => {
+        // Before the canvas is the worker's nothing is lost: the game draws it.
+        if (link.framesOffThread) showProblem("The game's picture stopped with an error: " + event.message);
+        else worker.terminate();
+    };
+}
+
 // Starts the page; replay: the one to watch in the viewer's frame (replayToWatch), or null.
 async function start(replay) {
     let bytes = null;
@@ -114,6 +132,7 @@ async function start(replay) {
     link.showMuted = showMuted;
     const wakeLock = startWakeLock(ended);
     link.keepScreenOn = wakeLock.keepScreenOn;
+    startFrameWorker(link);
 
     const fetching = startFetching();
     // In the viewer's frame, the game's end is the parent page's to show.

@@ -52,9 +52,13 @@ export function startServer(siteRoot = site) {
         //   unpacks itself;
         // /damaged-data/: the data with one byte changed;
         // /no-module/: without the game's modules;
+        // /no-frame-worker/: without the page's frame worker (frame-worker.js);
         // /mismatched-data/: the data of the art that lacks an image beside
         //   the site's data script (a server caught half way through an upload).
-        const way = /^\/(missing-image|slow-data|encoded|damaged-data|no-module|mismatched-data)\//.exec(url)?.[1];
+        const way =
+            /^\/(missing-image|slow-data|encoded|damaged-data|no-module|no-frame-worker|mismatched-data)\//.exec(
+                url,
+            )?.[1];
         if (way) url = url.slice(way.length + 1);
         const data = url === "/vantora3.data.gz";
         const otherArt =
@@ -63,7 +67,10 @@ export function startServer(siteRoot = site) {
         if (url.endsWith("/")) url += "index.html";
         const file = path.join(root, path.normalize(url));
         const missing = !file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile();
-        if (missing || (way === "no-module" && url.endsWith(".wasm.gz"))) {
+        const withheld =
+            (way === "no-module" && url.endsWith(".wasm.gz")) ||
+            (way === "no-frame-worker" && url === "/frame-worker.js");
+        if (missing || withheld) {
             response.writeHead(404);
             response.end();
             return;
@@ -159,6 +166,13 @@ export async function openPage(browser, url, {width = 1024, height = 768, viewpo
             for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
             return text;
         };
+        // A canvas's pixels, R G B A: copied through drawImage, which reads
+        // the page's canvas also once the frame worker draws it.
+        window.TEST_canvasPixels = (canvas) => {
+            const copy = new OffscreenCanvas(canvas.width, canvas.height).getContext("2d");
+            copy.drawImage(canvas, 0, 0);
+            return copy.getImageData(0, 0, canvas.width, canvas.height).data;
+        };
         // The game's log so far ("" before the game made it).
         window.TEST_readLog = () => {
             try {
@@ -253,7 +267,7 @@ export const box = (page, id) =>
 export const orangePixels = (page, selector) =>
     page.evaluate((sel) => {
         const canvas = sel ? document.querySelector(sel) : Module.v3Link.frameCanvas;
-        const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+        const data = window.TEST_canvasPixels(canvas);
         let n = 0;
         for (let i = 0; i < data.length; i += 4)
             if (data[i] > 200 && data[i + 1] > 130 && data[i + 1] < 210 && data[i + 2] < 60) n += 1;

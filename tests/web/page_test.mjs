@@ -5,8 +5,9 @@
 //
 //   node page_test.mjs --build-web DIR --reference PROGRAM [--only TEXT]   the tests
 //   node page_test.mjs --build-web DIR --measure [--against DIR] [--seconds S]   the page's cost (measure.mjs)
-//   node page_test.mjs --build-web DIR --reference PROGRAM --without-simd  a few tests, WebAssembly SIMD and
-//                                                                           DecompressionStream hidden
+//   node page_test.mjs --build-web DIR --reference PROGRAM --without-simd  a few tests, WebAssembly SIMD,
+//                                                                           DecompressionStream and
+//                                                                           workers' canvases hidden
 //
 // Every test has a browser of its own; a failed check fails the run (exit 1),
 // and so does any Content-Security-Policy violation a page reports. A file
@@ -69,12 +70,16 @@ function watchPolicy(browser) {
 // SIMD: WebAssembly.validate refuses every module with a SIMD instruction
 // (its opcode prefix, 0xFD, anywhere in the bytes: the page's probe has it).
 // The page must then load the game's build without SIMD, and only that.
-// Such a browser (Safari before 16.4) lacks DecompressionStream as well:
-// the page then unpacks its files in script (web/gunzip.js).
+// Such a browser (Safari before 16.4) lacks DecompressionStream and a
+// canvas a worker can draw as well: the page then unpacks its files in
+// script (web/gunzip.js), and the game draws its canvas on the main thread.
 const withoutSimd = args.includes("--without-simd");
 const simdTests = [
     "start-screen frames have the desktop's pixels and log lines",
     "Space starts a game, a held arrow moves the ship, F1 lists a screenshot, Escape ends",
+    "the canvas holds exactly each frame, only changed rectangles written, through play, a hidden page, resizes and turns",
+    "at a whole-number factor the screen shows each frame pixel as a square, smooth at others, beneath the pause sign",
+    "hidden in play: paused, the clock still; P resumes at the same frame rate, held Space fires as before",
 ];
 
 // The game's modules the pages of browser fetched, into the list returned.
@@ -91,6 +96,7 @@ function hideSimd(browser) {
             WebAssembly.validate = (bytes) =>
                 !new Uint8Array(ArrayBuffer.isView(bytes) ? bytes.buffer : bytes).includes(0xfd) && validate(bytes);
             delete window.DecompressionStream;
+            delete HTMLCanvasElement.prototype.transferControlToOffscreen;
         });
         return page;
     };

@@ -11,9 +11,11 @@
 // shares (player_input.h: the focus, a pad pulled out, a button held through
 // a let-go). The page's touch controls are read the same way, as one more pad.
 // While the page is hidden no frames run, and the game's clock stands still.
-// Each frame only the rectangles that changed since the last one
-// (FrameChanges, as on the desktop) are converted and written into the
-// page's frame-sized canvas; the browser's compositor scales it.
+// Each frame only the rectangles that changed since the last one are
+// converted and written into the page's frame-sized canvas; the browser's
+// compositor scales it. Where the page has a frame worker
+// (web/frame-worker.js) that is done there, off the main thread, on a copy
+// of the frame; elsewhere here (FrameChanges, as on the desktop).
 // The library talks to the page only through the one object
 // web/game-link.js describes (Module.v3Link).
 #include "platform/browser/web_backend.h"
@@ -40,6 +42,7 @@ void WebStartInput();
 int WebReadGamepad(int index, int touch, int* buttons, int buttonCount, float* axes);
 int WebNextEvent(int* out, double* atMs);
 void WebPresent(const uint8_t* rgba, int width, int height, const int* rects, int rectCount);
+int WebPostFrame(const uint32_t* pixels, int width, int height, int pitchPixels);
 void WebWaitForAnimationFrame();
 void WebWaitForInput(int timeoutMs);
 void WebSetPaused(int paused);
@@ -168,20 +171,9 @@ public:
     // Shows one frame, then waits for the browser's next animation frame.
     void PresentFrame(const uint32_t* pixels, int width, int height, int pitchPixels) {
         if (!windowOpen_ || !presenting_) return;
-        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-        if (rgba_.size() != count) {
-            rgba_.assign(count, 0);
-            changes_.Forget();
-        }
-        // Only what changed since the last frame is converted and handed
-        // to the canvas: a few per cent of the pixels in play.
-        rects_.clear();
-        for (const PixelRect& area : changes_.Compare(pixels, width, height, pitchPixels)) {
-            ConvertArea(pixels, pitchPixels, width, area);
-            rects_.insert(rects_.end(), {area.x, area.y, area.width, area.height});
-        }
-        WebPresent(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height, rects_.data(),
-                   static_cast<int>(rects_.size() / 4));
+        // Where the page has a frame worker, the frame is copied to it and
+        // looked at there, off the main thread.
+        if (WebPostFrame(pixels, width, height, pitchPixels) == 0) DrawChanges(pixels, width, height, pitchPixels);
         TEST_WebPresented(pixels, width, height, pitchPixels);
         ++presents_;
         WebWaitForAnimationFrame();
@@ -196,6 +188,23 @@ public:
 
 private:
     static constexpr int kMaxPads = 4;
+
+    // Draws into the page's canvas here: only what changed since the last
+    // frame is converted and handed to it, a few per cent of the pixels in play.
+    void DrawChanges(const uint32_t* pixels, int width, int height, int pitchPixels) {
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        if (rgba_.size() != count) {
+            rgba_.assign(count, 0);
+            changes_.Forget();
+        }
+        rects_.clear();
+        for (const PixelRect& area : changes_.Compare(pixels, width, height, pitchPixels)) {
+            ConvertArea(pixels, pitchPixels, width, area);
+            rects_.insert(rects_.end(), {area.x, area.y, area.width, area.height});
+        }
+        WebPresent(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height, rects_.data(),
+                   static_cast<int>(rects_.size() / 4));
+    }
     static constexpr int kTouchPad = kMaxPads;  // the page's touch controls, after the real pads
     static constexpr int kStandardButtons = 17;
 

@@ -1,6 +1,7 @@
 // The browser backend's JavaScript half, an emscripten library (linked with
 // --js-library): keyboard, gamepads, touch and the page's visibility in,
-// frames (their changed rectangles) and the pause sign out, the paused game's wait for input, message
+// frames (to the page's frame worker, or their changed rectangles into the
+// canvas here) and the pause sign out, the paused game's wait for input, message
 // boxes, the cursor, the rumble and the tests' clocks; the sound is its own
 // library beside it (web_audio.js). It talks to the page only through
 // Module.v3Link, the object web/game-link.js describes member by member; its
@@ -27,6 +28,65 @@ mergeInto(LibraryManager.library, {
         // the heap), buffer and address (what it views), whole (the canvas
         // needs the whole frame next)}.
         shown: null,
+        // Where the page's frame worker draws the frames instead (WebPostFrame):
+        // {worker, free (buffers it gave back), inWorker (frames posted and
+        // not yet back), waiting (the newest frame, {frame, width, height,
+        // capture}, while one is in the worker), whole (it must draw all of
+        // the next one)}; null where frames are drawn here (WebPresent);
+        // undefined until the first frame decides, for good (a canvas handed
+        // to a worker cannot be drawn here again).
+        offThread: undefined,
+        // Hands the page's canvas to its frame worker (link.frameWorker) if
+        // it has one: the state above, or null.
+        handOver: (link) => {
+            const worker = link.frameWorker;
+            const canvas = link.canvas;
+            if (!worker || !canvas || typeof canvas.transferControlToOffscreen !== "function") return null;
+            let offscreen = null;
+            try {
+                offscreen = canvas.transferControlToOffscreen();
+            } catch {
+                return null; // drawn here already
+            }
+            const off = {worker, free: [], inWorker: 0, waiting: null, whole: true};
+            worker.postMessage({canvas: offscreen}, [offscreen]);
+            worker.onmessage = (event) => {
+                const reply = event.data;
+                off.inWorker -= 1;
+                off.free.push(reply.frame);
+                if (reply.TEST_captured) link.TEST_capturedFrame = reply.TEST_captured;
+                if (typeof link.TEST_onDrawn === "function") link.TEST_onDrawn(reply);
+                if (off.waiting) {
+                    v3Backend.post(off, off.waiting);
+                    off.waiting = null;
+                }
+            };
+            // A page shown again may have had its canvas's memory dropped.
+            document.addEventListener("visibilitychange", () => {
+                off.whole = true;
+            });
+            link.frameCanvas = canvas;
+            link.framesOffThread = true;
+            return off;
+        },
+        // Posts a frame ({frame, width, height, capture}) to the frame worker.
+        post: (off, {frame, width, height, capture}) => {
+            const link = v3Backend.link();
+            off.worker.postMessage(
+                {
+                    frame,
+                    width,
+                    height,
+                    whole: off.whole,
+                    TEST_check: link.TEST_checkCanvas,
+                    TEST_capture: capture,
+                    TEST_delay: link.TEST_frameWorkerDelay,
+                },
+                [frame],
+            );
+            off.inWorker += 1;
+            off.whole = false;
+        },
         // The page's side; a page without one (none here) gets an empty link.
         link: () => Module.v3Link || (Module.v3Link = {}),
     },
@@ -188,6 +248,41 @@ mergeInto(LibraryManager.library, {
         if (link.TEST_captureFrame === link.presentCount) link.TEST_capturedFrame = shown.image.data.slice();
     },
 
+    // Hands one frame (the game's A R G B values as B G R A bytes, width x
+    // height, rows pitchPixels apart, in the heap) to the page's frame
+    // worker, a copy of it, if the page has one: 1, or 0 where the frames
+    // are drawn here (WebPresent). The worker draws what changed, one frame
+    // at a time: a frame shown meanwhile waits, replaced by any newer one
+    // (the worker compares whole frames, so none need be drawn in between).
+    WebPostFrame__deps: ["$v3Backend"],
+    WebPostFrame: function (pixels, width, height, pitchPixels) {
+        const link = v3Backend.link();
+        if (v3Backend.offThread === undefined) v3Backend.offThread = v3Backend.handOver(link);
+        const off = v3Backend.offThread;
+        if (!off) return 0;
+        const size = width * height * 4;
+        let frame = off.waiting ? off.waiting.frame : off.free.pop();
+        if (!frame || frame.byteLength !== size) frame = new ArrayBuffer(size);
+        const bytes = new Uint8Array(frame);
+        if (pitchPixels === width) {
+            bytes.set(HEAPU8.subarray(pixels, pixels + size));
+        } else {
+            for (let y = 0; y < height; ++y) {
+                const row = pixels + y * pitchPixels * 4;
+                bytes.set(HEAPU8.subarray(row, row + width * 4), y * width * 4);
+            }
+        }
+        link.presentCount = (link.presentCount || 0) + 1;
+        const shown = {frame, width, height, capture: link.TEST_captureFrame === link.presentCount};
+        if (off.inWorker === 0) {
+            off.waiting = null;
+            v3Backend.post(off, shown);
+        } else {
+            off.waiting = shown;
+        }
+        return 1;
+    },
+
     // Test pages watch every frame shown: link.TEST_onPresent, where set, is
     // called with the page's canvas and the game's own frame (its A R G B
     // values as B G R A bytes, width x height, rows pitchPixels apart; a
@@ -196,7 +291,7 @@ mergeInto(LibraryManager.library, {
     TEST_WebPresented: function (pixels, width, height, pitchPixels) {
         const link = v3Backend.link();
         if (typeof link.TEST_onPresent !== "function") return;
-        link.TEST_onPresent(v3Backend.shown.canvas, {
+        link.TEST_onPresent(link.frameCanvas, {
             bytes: new Uint8Array(HEAPU8.buffer, pixels, pitchPixels * height * 4),
             width,
             height,

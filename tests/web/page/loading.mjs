@@ -1,7 +1,7 @@
 // Loading the game, and what stops it with a clear message.
 import fs from "node:fs";
 import path from "node:path";
-import {check, openPage, readLog, frames, site, sleep} from "../harness.mjs";
+import {check, openPage, readLog, frames, site, sleep, waitForLog, orangePixels} from "../harness.mjs";
 
 export const tests = {
     async "while the data loads, the progress bar shows how much of all of it has come"(browser, base) {
@@ -48,12 +48,13 @@ export const tests = {
         await page.close();
     },
 
-    async "the packed files: unpacked by the browser on the way, damaged, missing or mismatched on the server"(
+    async "the packed files: unpacked by the browser on the way, damaged, missing or mismatched on the server; no frame worker"(
         browser,
         base,
     ) {
         for (const {way, problem} of [
             {way: "encoded", problem: null},
+            {way: "no-frame-worker", problem: null},
             {way: "damaged-data", problem: "vantora3.data.gz from the server is damaged"},
             {way: "no-module", problem: "Could not load vantora3.wasm.gz from the server."},
             {way: "mismatched-data", problem: "vantora3.data does not belong with this page's scripts"},
@@ -67,8 +68,14 @@ export const tests = {
                 )
                 .then(() => page.evaluate(() => document.getElementById("problem").innerText))
                 .catch(() => "neither the game nor a message");
-            if (problem === null) check(outcome === "", `${way}: the game runs (${outcome})`);
-            else check(outcome.includes(problem), `${way}: "${problem}" shows in place of the game (${outcome})`);
+            if (problem === null) {
+                check(outcome === "", `${way}: the game runs (${outcome})`);
+                await waitForLog(page, (l) => frames(l) >= 3, "the start screen");
+                check(
+                    (await orangePixels(page, "#screen")) > 100,
+                    `${way}: the start screen shows on the page's canvas`,
+                );
+            } else check(outcome.includes(problem), `${way}: "${problem}" shows in place of the game (${outcome})`);
             await page.close();
         }
     },

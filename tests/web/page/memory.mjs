@@ -20,11 +20,25 @@ export const tests = {
         const page = await openPage(browser, base + "/");
         await waitForLog(page, (l) => frames(l) >= 3, "the start screen");
         const session = await page.createCDPSession();
+        // The frames go to the page's frame worker and come back in buffers
+        // of their own: each reading is taken with the page hidden a moment
+        // (another tab in front), when no frame is on its way, and counts
+        // the worker's memory with the page's.
+        const other = await browser.newPage();
         const memory = async () => {
-            await session.send("HeapProfiler.collectGarbage");
-            const heap = await session.send("Runtime.getHeapUsage");
+            await other.bringToFront();
+            await sleep(300);
+            let heap = 0,
+                buffers = 0;
+            for (const s of [session, ...page.workers().map((w) => w.client)]) {
+                await s.send("HeapProfiler.collectGarbage");
+                const usage = await s.send("Runtime.getHeapUsage");
+                heap += usage.usedSize;
+                buffers += usage.backingStorageSize || 0;
+            }
             const wasm = await page.evaluate(() => Module.HEAPU8.buffer.byteLength);
-            return {heap: heap.usedSize, buffers: heap.backingStorageSize || 0, wasm};
+            await page.bringToFront();
+            return {heap, buffers, wasm};
         };
         await sleep(warmup * 1000);
         const samples = [];
@@ -70,6 +84,7 @@ export const tests = {
             `the page keeps at most its log's bounds (${log.length} bytes)`,
         );
         await session.detach();
+        await other.close();
         await page.close();
     },
 };

@@ -75,7 +75,7 @@ export const tests = {
         const differ = await page.evaluate(() => {
             Module.v3Link.TEST_onPresent = null;
             const screen = document.getElementById("screen");
-            const shown = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
+            const shown = window.TEST_canvasPixels(screen);
             const frame = window.TEST_lastFrame;
             if (!frame || frame.length !== (shown.length / 4) * 3) return -1;
             let count = 0;

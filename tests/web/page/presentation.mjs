@@ -24,16 +24,27 @@ function countWrites() {
 function watchFrames() {
     const checked = {frames: 0, wrong: 0, firstWrong: "", shares: []};
     window.TEST_checked = checked;
-    Module.v3Link.TEST_onPresent = (canvas, frame) => {
+    const link = Module.v3Link;
+    const fail = (what) => {
+        checked.wrong += 1;
+        if (!checked.firstWrong)
+            checked.firstWrong = `frame ${link.presentCount} (${innerWidth}x${innerHeight}): ${what}`;
+    };
+    if (link.framesOffThread) {
+        // The frame worker draws the canvas: it compares the two as it has drawn each frame.
+        link.TEST_checkCanvas = true;
+        link.TEST_onDrawn = ({written, TEST_wrong, TEST_firstWrong}) => {
+            checked.shares.push(written / (link.frameCanvas.width * link.frameCanvas.height));
+            checked.frames += 1;
+            if (TEST_wrong > 0) fail(`${TEST_wrong} pixels differ, the first at ${TEST_firstWrong}`);
+        };
+        return;
+    }
+    link.TEST_onPresent = (canvas, frame) => {
         const {bytes, width, height, pitchPixels} = frame;
         const written = window.TEST_written.splice(0).reduce((a, b) => a + b, 0);
         checked.shares.push(written / (width * height));
         checked.frames += 1;
-        const fail = (what) => {
-            checked.wrong += 1;
-            if (!checked.firstWrong)
-                checked.firstWrong = `frame ${Module.v3Link.presentCount} (${innerWidth}x${innerHeight}): ${what}`;
-        };
         if (canvas.width !== width || canvas.height !== height) {
             fail(`canvas ${canvas.width}x${canvas.height}, frame ${width}x${height}`);
             return;
@@ -73,6 +84,12 @@ export const tests = {
             beforeLoad: countWrites,
         });
         await waitForLog(page, (l) => frames(l) >= 3, "the start screen");
+        const where = await page.evaluate(() => ({
+            offThread: Module.v3Link.framesOffThread,
+            workerCan: typeof HTMLCanvasElement.prototype.transferControlToOffscreen === "function",
+        }));
+        console.log(`    frames drawn ${where.offThread ? "by the frame worker" : "on the main thread"}`);
+        check(where.offThread === where.workerCan, "where a worker can draw the canvas, the frame worker draws it");
         await page.evaluate(watchFrames);
         const checked = () =>
             page.evaluate(() => ({...window.TEST_checked, shares: window.TEST_checked.shares.length}));
@@ -115,6 +132,10 @@ export const tests = {
         await page.keyboard.down("Space");
         await page.evaluate(() => {
             const screen = document.getElementById("screen");
+            if (Module.v3Link.framesOffThread) {
+                Module.v3Link.frameWorker.postMessage({TEST_loseCanvas: true});
+                return;
+            }
             screen.getContext("2d").clearRect(0, 0, screen.width, screen.height);
             screen.dispatchEvent(new Event("contextrestored"));
         });
@@ -143,6 +164,55 @@ export const tests = {
                 Math.abs(picture.width / picture.height - 4 / 3) < 0.01,
             `the picture fills the resized stage, 4:3 (${picture.width}x${picture.height} in ${stage.width}x${stage.height})`,
         );
+        await page.close();
+    },
+
+    async "a frame worker slower than the game skips frames, and the canvas ends on the last frame shown"(
+        browser,
+        base,
+    ) {
+        // Each frame takes the worker 50 ms, three of the game's: a frame
+        // shown meanwhile waits, and a newer one takes its place.
+        const page = await openPage(browser, base + "/", {settings: {TEST_frameWorkerDelay: 50}});
+        await waitForLog(page, (l) => frames(l) >= 3, "the start screen");
+        check(await page.evaluate(() => Module.v3Link.framesOffThread), "the frame worker draws the frames");
+        await page.evaluate(() => {
+            const link = Module.v3Link;
+            window.TEST_drawn = 0;
+            link.TEST_onDrawn = () => (window.TEST_drawn += 1);
+            // The last frame shown, as the canvas's R G B A bytes.
+            link.TEST_onPresent = (canvas, {bytes, width, height, pitchPixels}) => {
+                const rgba = new Uint8Array(width * height * 4);
+                for (let y = 0; y < height; ++y) {
+                    for (let x = 0; x < width; ++x) {
+                        const s = 4 * (y * pitchPixels + x),
+                            d = 4 * (y * width + x);
+                        rgba.set([bytes[s + 2], bytes[s + 1], bytes[s], 255], d);
+                    }
+                }
+                window.TEST_lastFrame = rgba;
+                window.TEST_shown = (window.TEST_shown || 0) + 1;
+            };
+        });
+        await page.keyboard.press("Space");
+        await page.keyboard.down("Space");
+        await sleep(1500);
+        await page.keyboard.press("KeyP");
+        await page.waitForSelector("#paused:not([hidden])", {timeout: 3000}).catch(() => null);
+        await sleep(500);
+        const seen = await page.evaluate(() => {
+            const shown = window.TEST_canvasPixels(document.getElementById("screen"));
+            const frame = window.TEST_lastFrame;
+            let differ = 0;
+            for (let i = 0; i < frame.length; i += 4) {
+                if (shown[i] !== frame[i] || shown[i + 1] !== frame[i + 1] || shown[i + 2] !== frame[i + 2])
+                    differ += 1;
+            }
+            return {differ, shown: window.TEST_shown, drawn: window.TEST_drawn};
+        });
+        console.log(`    ${seen.shown} frames shown, ${seen.drawn} drawn; ${seen.differ} pixels differ at the end`);
+        check(seen.drawn < seen.shown / 2, `frames are skipped (${seen.drawn} of ${seen.shown} drawn)`);
+        check(seen.differ === 0, `paused, the canvas holds the last frame shown (${seen.differ} pixels differ)`);
         await page.close();
     },
 
@@ -176,7 +246,7 @@ export const tests = {
                 context.drawImage(image, 0, 0);
                 const seen = context.getImageData(0, 0, image.width, image.height).data;
                 const screen = document.getElementById("screen");
-                const frame = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
+                const frame = window.TEST_canvasPixels(screen);
                 const r = screen.getBoundingClientRect();
                 const left = Math.round(r.left * 2),
                     top = Math.round(r.top * 2);
@@ -210,6 +280,9 @@ export const tests = {
         // picture is filtered, so along edges the screen shows colours that
         // none of the four frame pixels nearest to a screen pixel has.
         await page.setViewport({width: 1024, height: 768, deviceScaleFactor: 1.5});
+        // (The emulated ratio's change reaches no media query listener here;
+        // a window moved to another screen tells the page's.)
+        await page.evaluate(() => window.dispatchEvent(new Event("resize")));
         await sleep(500);
         const blended = await page.evaluate(
             async (png) => {
@@ -220,7 +293,7 @@ export const tests = {
                 context.drawImage(image, 0, 0);
                 const seen = context.getImageData(0, 0, image.width, image.height).data;
                 const screen = document.getElementById("screen");
-                const frame = screen.getContext("2d").getImageData(0, 0, screen.width, screen.height).data;
+                const frame = window.TEST_canvasPixels(screen);
                 const r = screen.getBoundingClientRect();
                 const [left, top, width, height] = [r.left, r.top, r.width, r.height].map((v) => Math.round(v * 1.5));
                 const factor = width / screen.width;
