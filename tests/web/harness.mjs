@@ -263,8 +263,18 @@ export const box = (page, id) =>
     }, id);
 
 // Pixels close to the start screen's orange (FF AA 00) in a canvas (by
-// selector; none: the frame the game presented last).
-export const orangePixels = (page, selector) =>
+// selector; none: the frame the game presented last), once more than least
+// show or after 3 s: a canvas the frame worker draws shows a frame a moment
+// after the game presented it.
+export async function orangePixels(page, selector, least) {
+    let count = 0;
+    for (const end = Date.now() + 3000; Date.now() < end; await sleep(50)) {
+        count = await orangeNow(page, selector);
+        if (count > least) break;
+    }
+    return count;
+}
+const orangeNow = (page, selector) =>
     page.evaluate((sel) => {
         const canvas = sel ? document.querySelector(sel) : Module.v3Link.frameCanvas;
         const data = window.TEST_canvasPixels(canvas);

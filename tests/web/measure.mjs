@@ -1,6 +1,7 @@
 // The page's cost as a player's browser pays it, in play (Space held, the
 // ship firing): on a desktop window, a large one and a phone lying down, the
 // renderer's main thread busy at full speed and how much of that is script,
+// how busy the page's workers are beside it (the frame worker's drawing),
 // and the frame rate with the CPU slowed 4 and 6 times (DevTools' mid-range
 // and low-end phones); then the time to the start screen and the site's
 // size. Beside each screen, in the same run, the floor: a bare page that
@@ -59,9 +60,20 @@ async function floorShowing(browser, _base, {width, height, viewport = {}}) {
     return {page, presented: () => page.evaluate(() => window.shownFrames)};
 }
 
+// How busy a worker is (a share of the time) over a run of the sampling
+// profiler of its CDP session: the time of its samples that are not idle.
+async function profiledBusy(worker) {
+    const {profile} = await worker.send("Profiler.stop");
+    const idle = new Set(profile.nodes.filter((n) => n.callFrame.functionName === "(idle)").map((n) => n.id));
+    let busy = 0;
+    for (let i = 1; i < profile.samples.length; ++i) if (!idle.has(profile.samples[i])) busy += profile.timeDeltas[i];
+    return busy / Math.max(1, profile.endTime - profile.startTime);
+}
+
 // One reading: a page open(browser, base, view) gives, the CPU slowed rate
-// times, for seconds: {fps, busy, script} (busy and script as shares of the
-// time).
+// times, for seconds: {fps, busy, script, workers} (busy and script as
+// shares of the main thread's time; workers: how busy its workers were, the
+// frame worker's drawing, summed).
 async function reading(browser, open, base, view, rate, seconds) {
     const {page, presented} = await open(browser, base, view);
     const session = await page.createCDPSession();
@@ -75,6 +87,11 @@ async function reading(browser, open, base, view, rate, seconds) {
             const value = (name) => list.find((m) => m.name === name).value;
             return {task: value("TaskDuration"), script: value("ScriptDuration")};
         };
+        const workers = page.workers().map((w) => w.client);
+        for (const worker of workers) {
+            await worker.send("Profiler.enable");
+            await worker.send("Profiler.start");
+        }
         const frames0 = await presented();
         const m0 = await metrics();
         const t0 = Date.now();
@@ -82,10 +99,13 @@ async function reading(browser, open, base, view, rate, seconds) {
         const frames1 = await presented();
         const m1 = await metrics();
         const elapsed = (Date.now() - t0) / 1000;
+        let workersBusy = 0;
+        for (const worker of workers) workersBusy += await profiledBusy(worker);
         return {
             fps: (frames1 - frames0) / elapsed,
             busy: (m1.task - m0.task) / elapsed,
             script: (m1.script - m0.script) / elapsed,
+            workers: workersBusy,
         };
     } finally {
         await session.send("Emulation.setCPUThrottlingRate", {rate: 1}).catch(() => {});
@@ -171,6 +191,7 @@ export async function measure(browser, base) {
                     percent(r[1].busy),
                     s === floor ? "" : `${(r[1].busy / floorBusy).toFixed(1)}x`,
                     percent(r[1].script),
+                    percent(r[1].workers),
                     r[4].fps.toFixed(1),
                     r[6].fps.toFixed(1),
                     r[1].fps.toFixed(1),
@@ -183,6 +204,7 @@ export async function measure(browser, base) {
             "main thread busy, 1x",
             "busy, to the floor",
             "of it, script",
+            "workers busy, 1x",
             "fps at 4x slower CPU",
             "fps at 6x",
             "fps at 1x",

@@ -72,7 +72,7 @@ export const tests = {
                 check(outcome === "", `${way}: the game runs (${outcome})`);
                 await waitForLog(page, (l) => frames(l) >= 3, "the start screen");
                 check(
-                    (await orangePixels(page, "#screen")) > 100,
+                    (await orangePixels(page, "#screen", 100)) > 100,
                     `${way}: the start screen shows on the page's canvas`,
                 );
             } else check(outcome.includes(problem), `${way}: "${problem}" shows in place of the game (${outcome})`);

@@ -31,8 +31,8 @@ export const tests = {
         ])
             check(log.includes("\n" + line + "\n"), `log line "${line}"`);
         check(!log.includes("Framerate berechnet"), "no play-screen frame before Space");
-        check((await orangePixels(page, null)) > 300, "orange text in the presented frame");
-        check((await orangePixels(page, "#screen")) > 100, "orange text on the page's canvas");
+        check((await orangePixels(page, null, 300)) > 300, "orange text in the presented frame");
+        check((await orangePixels(page, "#screen", 100)) > 100, "orange text on the page's canvas");
         const canvas = await page.evaluate(() => {
             const c = document.getElementById("screen");
             const r = c.getBoundingClientRect();
@@ -149,7 +149,7 @@ export const tests = {
         }
         console.log(`    frame ${frame}: largest channel difference ${worst}, ${differing} pixels differ`);
         check(worst <= 2, `web and desktop frames agree within 2 per channel (worst ${worst})`);
-        check((await orangePixels(page, null)) > 300, "the compared frame is the start screen");
+        check((await orangePixels(page, null, 300)) > 300, "the compared frame is the start screen");
         // The same log lines in the same order, up to the end of that frame
         // (the desktop's run then quits; the page's goes on).
         const endOfFrame = (log) => {
