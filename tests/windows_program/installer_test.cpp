@@ -151,8 +151,15 @@ protected:
         ASSERT_TRUE(e2e::XdoTool(display, {"key", "Return"}));
         // Done once the Start-menu folder, among the last, is gone.
         ASSERT_TRUE(e2e::WaitUntil([&] { return windows() == 1 && !fs::exists(menu); }, 30000));
-        ASSERT_TRUE(e2e::XdoTool(display, {"key", "Return"}));
-        ASSERT_TRUE(e2e::WaitUntil([&] { return windows() == 0; }, 30000)) << "the uninstaller did not close";
+        // Close takes Return once its last page is up, which may be a
+        // moment after the files went: Return again until the window goes.
+        ASSERT_TRUE(e2e::WaitUntil(
+            [&] {
+                e2e::XdoTool(display, {"key", "Return"});
+                return e2e::WaitUntil([&] { return windows() == 0; }, 3000);
+            },
+            30000))
+            << "the uninstaller did not close";
         prefix.WaitForServer(60000);
     }
 
