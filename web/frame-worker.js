@@ -27,6 +27,9 @@ let image = null; // the canvas's frame as written, R G B A
 let kept = null; // the frame before, as it came (A R G B values)
 let whole = true;
 
+// A R G B (value p) as the canvas's R G B A bytes (little-endian A B G R), opaque.
+const canvasPixel = (p) => (0xff000000 | ((p & 0xff) << 16) | (p & 0xff00) | ((p >>> 16) & 0xff)) >>> 0;
+
 // Writes the columns [left, right) of rows [top, bottom) of frame into kept
 // and image, converted, and onto the canvas; the pixels written.
 function write(frame, width, left, top, right, bottom) {
@@ -35,8 +38,7 @@ function write(frame, width, left, top, right, bottom) {
         for (let i = y * width + left, end = y * width + right; i < end; ++i) {
             const p = frame[i];
             kept[i] = p;
-            // A R G B to the canvas's R G B A bytes (little-endian A B G R), opaque.
-            out[i] = 0xff000000 | ((p & 0xff) << 16) | (p & 0xff00) | ((p >>> 16) & 0xff);
+            out[i] = canvasPixel(p);
         }
     }
     context.putImageData(image, 0, 0, left, top, right - left, bottom - top);
@@ -94,8 +96,7 @@ function TEST_compare(frame, width, height) {
     let wrong = 0;
     let first = "";
     for (let i = 0; i < width * height; ++i) {
-        const p = frame[i];
-        if (shown[i] !== (0xff000000 | ((p & 0xff) << 16) | (p & 0xff00) | ((p >>> 16) & 0xff)) >>> 0) {
+        if (shown[i] !== canvasPixel(frame[i])) {
             if (wrong === 0) first = `${i % width},${Math.floor(i / width)}`;
             wrong += 1;
         }

@@ -188,6 +188,8 @@ public:
 
 private:
     static constexpr int kMaxPads = 4;
+    static constexpr int kTouchPad = kMaxPads;  // the page's touch controls, after the real pads
+    static constexpr int kStandardButtons = 17;
 
     // Draws into the page's canvas here: only what changed since the last
     // frame is converted and handed to it, a few per cent of the pixels in play.
@@ -205,8 +207,6 @@ private:
         WebPresent(reinterpret_cast<const uint8_t*>(rgba_.data()), width, height, rects_.data(),
                    static_cast<int>(rects_.size() / 4));
     }
-    static constexpr int kTouchPad = kMaxPads;  // the page's touch controls, after the real pads
-    static constexpr int kStandardButtons = 17;
 
     // A R G B values (B G R A bytes) of area to the R G B A bytes of a
     // canvas in rgba_, opaque as the desktop shows them; a loop the
