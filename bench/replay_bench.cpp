@@ -1,93 +1,64 @@
-// What recording a replay costs: the recorder's work per frame beside the
-// game's own play frame, and the file's size for ten minutes of scripted
-// play (ScriptedPlayer; a new game at each game over) on the driven clock
-// and on a real machine's, each beside the goal of 20 KB and beside a raw
-// record of the same answers (every answer in full: a kind byte, a clock's
-// eight bytes, a key's code and two-byte state, an event's three bytes, a
-// check's four).
+// What replays cost, each figure beside its floor in the same run:
+// - recording: the recorder's work per play frame on the game's thread (the
+//   game's inputs noted and coded) beside the play frame itself, and the
+//   coding of the chunks (the writer's thread) per frame beside it too;
+// - size: ten minutes of scripted play (ScriptedPlayer; a new game after
+//   each game over, each game a file of its own), on the driven clock and
+//   on a real machine's;
+// - checking: `vantora3 --check` of the longest of those games, its CPU
+//   time (the child's own, from the system) per game frame, beside the play
+//   frame and the game's update alone (the floor: the frame clock's tick
+//   and the world's update, nothing drawn), and scaled to ten minutes of
+//   play beside the goal of one second.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <random>
 
 #include "app/globals.h"
+#include "app/replay_queries.h"
 #include "app/win_main.h"
 #include "base/log.h"
 #include "bench_game.h"
+#include "platform/api/game_inputs.h"
+#include "platform/api/pause.h"
 #include "platform/api/system_clock.h"
-#include "platform/replay/recording_backend.h"
+#include "platform/replay/game_recorder.h"
+#include "replay/replay_file.h"
 
 namespace {
 
 using bench::NextFrameTime;
 using bench::StartGameOnce;
 
-uint64_t RawSize(const platform::ReplayFile& replay) {
-    uint64_t size = 0;
-    for (const platform::ReplayFile::Frames& run : replay.FrameRuns()) {
-        uint64_t frame = 0;
-        for (const platform::ReplayCall& call : replay.CallsOf(run)) {
-            switch (call.kind) {
-                case platform::ReplayCall::Kind::KeyState: frame += 4; break;
-                case platform::ReplayCall::Kind::Pump:
-                case platform::ReplayCall::Kind::Wait: frame += 2 + 3 * call.events.size(); break;
-                default: frame += 9; break;
-            }
-        }
-        size += frame * run.count;
+// Keeps every game's file in memory, as the writer would write it, with
+// the plain bytes' time to code.
+class MemorySink : public platform::RecordingSink {
+public:
+    void Begin(const replay::Beginning& beginning) override {
+        files.emplace_back(replay::FileHeader(1));
+        context = std::make_unique<RangeCoder::Context>();
+        Append(replay::BeginningChunk(beginning));
     }
-    return size + 4 * replay.Checks().size();
-}
-
-// A play frame (RunFrame on the headless backend) and the recorder's work
-// for one (the calls a play frame makes of the platform, a pump, the clock
-// and the five keys, through the recording backend, and the frame's end),
-// timed in turn in the same run: record_over_play is the recording's cost
-// as a share of a frame (the goal: under 0.01).
-void BM_RecordingCost(benchmark::State& state) {
-    if (!StartGameOnce()) {
-        state.SkipWithError("start-up failed");
-        return;
-    }
-    SetLogPath("..//no-such-directory//log.txt");
-    game.Reset(player);
-    game.SetGameOver(0);
-    auto screen = std::make_shared<platform::HeadlessBackend>();
-    screen->SetCounter(0);
-    platform::RecordingBackend recorder(screen, [] { return 0x5EED5EEDu; });
-    const int keys[] = {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_SPACE};
-    std::vector<platform::NativeEvent> events;
-    uint64_t frame = 0;
-    std::chrono::steady_clock::duration play{}, record{};
-    for (auto _ : state) {
-        NextFrameTime();
-        if (game.IsGameOver() != 0) {
-            game.Reset(player);
-            game.SetGameOver(0);
-        }
+    void Inputs(std::vector<uint8_t> plain, int score) override {
         const auto start = std::chrono::steady_clock::now();
-        RunFrame();
-        const auto played = std::chrono::steady_clock::now();
-        events.clear();
-        recorder.PumpEvents(&events);
-        screen->AdvanceCounter(bench::kFrameNs);
-        benchmark::DoNotOptimize(recorder.CounterNanoseconds());
-        // The ship turns now and then, as a player's does.
-        if (++frame % 40 == 0) screen->SetKeyHeld(VK_LEFT, (frame / 40) % 2 == 0);
-        for (int vk : keys) benchmark::DoNotOptimize(recorder.QueryKeyState(vk));
-        recorder.EndFrame();
-        record += std::chrono::steady_clock::now() - played;
-        play += played - start;
+        Append(replay::InputsChunk(plain, score, *context));
+        coding += std::chrono::steady_clock::now() - start;
     }
-    const auto frames = static_cast<double>(state.iterations());
-    const double playUs = std::chrono::duration<double, std::micro>(play).count() / frames;
-    const double recordUs = std::chrono::duration<double, std::micro>(record).count() / frames;
-    state.counters["play_us"] = playUs;
-    state.counters["record_us"] = recordUs;
-    state.counters["record_over_play"] = recordUs / playUs;
-    SetLogPath("..//log//log.txt");
-}
-BENCHMARK(BM_RecordingCost)->Unit(benchmark::kMicrosecond);
+    void End(int /*score*/) override { Append(replay::EndChunk(replay::kEnded)); }
+
+    std::vector<std::vector<uint8_t>> files;
+    std::chrono::steady_clock::duration coding{};
+    std::unique_ptr<RangeCoder::Context> context;
+
+private:
+    void Append(const std::vector<uint8_t>& more) { files.back().insert(files.back().end(), more.begin(), more.end()); }
+};
 
 // The clock a replay records: range(1) == 0, the headless backend's driven
 // 60 Hz steps (16666667 ns); otherwise a real machine's, as every real
@@ -116,12 +87,19 @@ private:
 // arrows (a new direction, or none, every 10 to 60 frames), fire held for
 // stretches and tapped between, each press a key-down message and the key
 // held, and the last key pressed repeating (after half a second, every
-// second frame) while it is held.
+// second frame) while it is held; Space again a second after each game over.
 class ScriptedPlayer {
 public:
     explicit ScriptedPlayer(platform::HeadlessBackend* screen) : screen_(screen) {}
 
     void Frame() {
+        if (game.IsGameOver() != 0) {
+            if (++overFrames_ == 60) {
+                screen_->QueueKeyDown(VK_SPACE);
+                overFrames_ = 0;
+            }
+            return;
+        }
         if (--steerLeft_ <= 0) {
             static const int kSteer[][2] = {
                 {0, 0},           {VK_LEFT, 0},      {VK_RIGHT, 0},      {VK_UP, 0},         {VK_DOWN, 0},
@@ -169,66 +147,190 @@ private:
     int heldFrames_ = 0;
     int steerLeft_ = 0;
     int fireLeft_ = 0;
+    int overFrames_ = 0;
 };
 
-constexpr double kGoalBytes = 20 * 1024;  // ten minutes of play at most
 constexpr uint64_t kTenMinutes = 10 * 60 * 60;
 
-// Ten minutes of scripted play (a new game at each game over) recorded on
-// the clock FrameClock(range(0)) makes: the file's size beside the goal
-// (goal_ratio <= 1 meets it) and beside a raw per-frame record of the same
-// answers, and the time to code the file once at the game's end.
-void BM_ReplaySize(benchmark::State& state) {
-    if (!StartGameOnce()) {
+// Ten minutes of the scripted player's play as the program's loop runs it,
+// recorded through the game's inputs into sink; the play frames' time.
+std::chrono::steady_clock::duration PlayRecorded(platform::HeadlessBackend& screen, MemorySink& sink, int64_t jitterUs,
+                                                 uint64_t frames) {
+    auto recorder = std::make_shared<platform::GameRecorder>(
+        platform::RecordedGame{&SaveGameState, &ReplayStateHash, &ReplayScore},
+        std::shared_ptr<platform::RecordingSink>(&sink, [](platform::RecordingSink*) {}));
+    platform::InstallGameInputs(recorder);
+    FrameClock clock(jitterUs);
+    ScriptedPlayer hands(&screen);
+    std::chrono::steady_clock::duration play{};
+    for (uint64_t frame = 1; frame <= frames; ++frame) {
+        screen.SetCounter(clock.Next());
+        hands.Frame();
+        const auto start = std::chrono::steady_clock::now();
+        // The message loop's turn: every message waiting, then the frame.
+        MSG msg{};
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        RunFrame();
+        play += std::chrono::steady_clock::now() - start;
+    }
+    recorder->WindowDestroyed();
+    platform::InstallGameInputs(nullptr);
+    return play;
+}
+
+bool Prepare() {
+    if (!StartGameOnce()) return false;
+    platform::SetPlayQuery(&IsGamePlayed);
+    SetLogPath("");
+    return true;
+}
+
+// A play frame (RunFrame and its messages, on the headless backend) with
+// the recorder noting the game's inputs and without, timed in the same run:
+// record_over_play is the recording's cost on the game's thread as a share
+// of a frame; code_over_play, the coding on the writer's thread.
+void BM_RecordingCost(benchmark::State& state) {
+    if (!Prepare()) {
         state.SkipWithError("start-up failed");
         return;
     }
-    SetLogPath("..//no-such-directory//log.txt");
     const auto screen = bench::Backend();
-    auto recorder = std::make_shared<platform::RecordingBackend>(
-        screen, [] { return static_cast<uint32_t>(game.GetScore() * 31 + game.GetHealth()); });
-    // Key queries, events and the clock now go through the recorder; the
-    // window's present does not, so the frame's end is called here.
-    platform::InstallBackend(recorder);
-    FrameClock clock(state.range(0));
-    ScriptedPlayer hands(screen.get());
-    double encodeMs = 0;
+    const uint64_t frames = 3600;
+    double with = 0, without = 0, coding = 0;
     for (auto _ : state) {
-        game.Reset(player);
-        game.SetGameOver(0);
-        for (uint64_t frame = 1; frame <= kTenMinutes; ++frame) {
+        MemorySink sink;
+        with += std::chrono::duration<double, std::micro>(PlayRecorded(*screen, sink, 50, frames)).count();
+        coding += std::chrono::duration<double, std::micro>(sink.coding).count();
+        // The same minute without the recorder: the seam empty.
+        MemorySink unused;
+        auto clock = FrameClock(50);
+        ScriptedPlayer hands(screen.get());
+        const auto start = std::chrono::steady_clock::now();
+        for (uint64_t frame = 1; frame <= frames; ++frame) {
             screen->SetCounter(clock.Next());
             hands.Frame();
-            if (game.IsGameOver() != 0) {
-                game.Reset(player);
-                game.SetGameOver(0);
-            }
-            // The message loop's turn: every message waiting, then the frame.
             MSG msg{};
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageA(&msg);
-            }
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
             RunFrame();
-            recorder->EndFrame();
         }
+        without += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     }
-    const platform::ReplayFile replay = recorder->Recording();
-    const auto start = std::chrono::steady_clock::now();
-    const double bytes = static_cast<double>(replay.Encode().size());
-    encodeMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const double raw = static_cast<double>(RawSize(replay));
-    const double minutes = static_cast<double>(replay.FrameCount()) / 3600.0;
-    state.counters["bytes"] = bytes;
-    state.counters["bytes_per_minute"] = bytes / minutes;
-    state.counters["goal_ratio"] = bytes / kGoalBytes;
-    state.counters["raw_bytes"] = raw;
-    state.counters["raw_goal_ratio"] = raw / kGoalBytes;
-    state.counters["raw_over_file"] = raw / bytes;
-    state.counters["encode_ms"] = encodeMs;
-    platform::InstallBackend(screen);
-    SetLogPath("..//log//log.txt");
+    const double n = static_cast<double>(state.iterations() * frames);
+    state.counters["play_us"] = without / n;
+    state.counters["recorded_play_us"] = with / n;
+    state.counters["record_over_play"] = (with - without) / without;
+    state.counters["code_us"] = coding / n;
+    state.counters["code_over_play"] = coding / without;
+}
+BENCHMARK(BM_RecordingCost)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Ten minutes of scripted play recorded on the clock FrameClock(range(0))
+// makes: the files' bytes for the ten minutes (games and their states).
+void BM_ReplaySize(benchmark::State& state) {
+    if (!Prepare()) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    MemorySink sink;
+    for (auto _ : state) PlayRecorded(*bench::Backend(), sink, state.range(0), kTenMinutes);
+    size_t bytes = 0, longest = 0;
+    for (const auto& file : sink.files) {
+        bytes += file.size();
+        longest = std::max(longest, file.size());
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["games"] = static_cast<double>(sink.files.size());
+    state.counters["longest_game_bytes"] = static_cast<double>(longest);
 }
 BENCHMARK(BM_ReplaySize)->ArgName("jitter_us")->Arg(0)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The frames of a replay's game.
+uint64_t FramesIn(const std::vector<uint8_t>& bytes) {
+    replay::File file;
+    if (!replay::File::Read(bytes.data(), bytes.size(), 1, &file, nullptr)) return 0;
+    replay::InputStream stream(file);
+    uint64_t frames = 0;
+    for (replay::Input input; stream.Next(&input);) frames += input.kind == replay::Input::Kind::Frame ? 1 : 0;
+    return frames;
+}
+
+// The CPU time (user and system) of `vantora3 --check path`, run in the
+// run directory's bin/; negative when it did not verify.
+double CheckSeconds(const std::string& path) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        std::freopen("/dev/null", "w", stdout);
+        execl(V3_GAME_EXE, V3_GAME_EXE, "--check", path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// `vantora3 --check` of the longest game of ten minutes' scripted play
+// (the file's game itself, start-up included), beside the play frame and
+// the update alone, per game frame; check_10min_s scales it to ten minutes
+// of play (36000 frames) beside the goal of one second.
+void BM_Check(benchmark::State& state) {
+    if (!Prepare()) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    const auto screen = bench::Backend();
+    MemorySink sink;
+    const double playUs =
+        std::chrono::duration<double, std::micro>(PlayRecorded(*screen, sink, 50, kTenMinutes)).count() /
+        static_cast<double>(kTenMinutes);
+    const std::vector<uint8_t>* longest = nullptr;
+    for (const auto& file : sink.files)
+        if (longest == nullptr || FramesIn(file) > FramesIn(*longest)) longest = &file;
+    const std::string path = bench::RunRoot() + "/longest.v3replay";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(longest->data()), static_cast<std::streamsize>(longest->size()));
+    const uint64_t frames = FramesIn(*longest);
+    // The floor: the game's update alone, as many frames.
+    game.Reset(player);
+    game.SetGameOver(0);
+    const auto start = std::chrono::steady_clock::now();
+    for (uint64_t i = 0; i < frames; ++i) {
+        NextFrameTime();
+        resManager.Tick();
+        game.Update(player);
+        if (game.IsGameOver() != 0) {
+            game.Reset(player);
+            game.SetGameOver(0);
+        }
+    }
+    const double updateUs =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+        static_cast<double>(frames);
+    double cpu = 0;
+    for (auto _ : state) {
+        const double seconds = CheckSeconds(path);
+        if (seconds < 0) {
+            state.SkipWithError("the check did not verify the replay");
+            return;
+        }
+        cpu += seconds;
+    }
+    const double checkUs = cpu * 1e6 / static_cast<double>(state.iterations()) / static_cast<double>(frames);
+    state.counters["game_frames"] = static_cast<double>(frames);
+    state.counters["check_us"] = checkUs;
+    state.counters["play_us"] = playUs;
+    state.counters["update_us"] = updateUs;
+    state.counters["check_over_update"] = checkUs / updateUs;
+    state.counters["check_10min_s"] = checkUs * static_cast<double>(kTenMinutes) / 1e6;
+}
+BENCHMARK(BM_Check)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,7 +2,7 @@
 // images of every colour type and bit depth, plain and interlaced, with and
 // without transparency and ancillary chunks; fuzz_text gets game texts at
 // positions on and off the screen (layout in text_input.h); fuzz_replay
-// gets a small replay of two games (every kind of call and record).
+// gets a small replay of a game (every kind of input and chunk).
 // Usage: fuzz_seeds_writer <png-dir> <text-dir> <replay-dir>
 #include <png.h>
 
@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/replay/replay_file.h"
+#include "base/range_coder.h"
+#include "replay/replay_coding.h"
+#include "replay/replay_file.h"
 #include "text_input.h"
 
 namespace {
@@ -120,42 +122,38 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     return std::fclose(f) == 0 && written;
 }
 
-// Two short games from start-up: a start screen, a game begun, steady and
-// alternating frames, key presses, a pause's wait, both clocks, checks.
-platform::ReplayFile SeedReplay() {
-    platform::ReplayFile replay;
-    platform::ReplayClocks clocks;
-    auto call = [](platform::ReplayCall::Kind kind, int64_t value, int vk = 0) {
-        platform::ReplayCall c;
-        c.kind = kind;
-        c.value = value;
-        c.virtualKey = vk;
-        return c;
-    };
+// A short game's replay: its beginning, a pause's worth of messages, keys
+// read held and let go, both clocks in every shape, checks, and its end.
+std::vector<uint8_t> SeedReplay() {
+    using replay::Input;
+    std::vector<uint8_t> file = replay::FileHeader(1);
+    auto append = [&file](const std::vector<uint8_t>& more) { file.insert(file.end(), more.begin(), more.end()); };
+    append(replay::BeginningChunk(replay::Beginning{123456789, 4242, std::vector<uint8_t>(64, 7)}));
+    replay::InputCoder coder;
+    RangeCoder::Context context;
+    std::vector<uint8_t> plain;
     for (int frame = 0; frame < 150; ++frame) {
-        if (frame == 20 || frame == 110) replay.AddGameStart();
-        std::vector<platform::ReplayCall> calls;
-        platform::ReplayCall pump = call(platform::ReplayCall::Kind::Pump, 0);
-        if (frame == 19 || frame == 109) pump.events = {platform::NativeEvent::KeyDown(VK_SPACE)};
-        if (frame == 60) pump.events = {platform::NativeEvent::KeyDown('P'), platform::NativeEvent::PlayerAway()};
-        calls.push_back(pump);
-        if (frame == 61) calls.push_back(call(platform::ReplayCall::Kind::Wait, 0));
-        const int64_t ns = int64_t{16000000} * frame + (frame % 3 == 0 ? 1000000 : 0);
-        calls.push_back(clocks.SameCounter(ns) ? call(platform::ReplayCall::Kind::CounterSame, 0)
-                                               : call(platform::ReplayCall::Kind::Counter, clocks.CodeCounter(ns)));
-        if (frame % 7 == 0) {
-            calls.push_back(call(platform::ReplayCall::Kind::Milliseconds,
-                                 clocks.CodeMilliseconds(static_cast<DWORD>(5000 + 16 * frame))));
+        if (frame == 0) coder.Put(Input{Input::Kind::Message, 0x0100, 0x20, 1}, &plain);
+        if (frame == 60) {
+            coder.Put(Input{Input::Kind::Message, 0x0100, 'P', 1}, &plain);
+            coder.Put(Input{Input::Kind::Message, 0x0100, 'P', 1 | (int64_t{1} << 30)}, &plain);
         }
-        for (int vk : {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_SPACE}) {
-            const bool held = (vk == VK_LEFT && frame % 40 < 10) || (vk == VK_SPACE && frame > 20);
-            calls.push_back(call(platform::ReplayCall::Kind::KeyState, held ? -32767 : 0, vk));
+        if (frame % 60 == 59) coder.Put(Input{Input::Kind::Check, 0, 0, 0x5EED0000 + frame}, &plain);
+        coder.Put(Input{Input::Kind::Frame}, &plain);
+        const int64_t ns = int64_t{16000000} * frame + (frame % 3 == 0 ? 1000000 : 0) + (frame == 90 ? 17 : 0);
+        coder.Put(Input{Input::Kind::Counter, 0, 0, ns}, &plain);
+        if (frame % 7 == 0) coder.Put(Input{Input::Kind::Milliseconds, 0, 0, 5000 + 16 * frame}, &plain);
+        for (int vk : {0x25, 0x26, 0x27, 0x28, 0x20}) {
+            const bool held = (vk == 0x25 && frame % 40 < 10) || (vk == 0x20 && frame > 20);
+            coder.Put(Input{Input::Kind::KeyState, static_cast<uint32_t>(vk), 0, held ? -32767 : 0}, &plain);
         }
-        replay.AddFrame(std::move(calls));
-        if ((frame + 1) % platform::ReplayFile::kFramesPerCheck == 0) replay.AddCheck(0x5EED0000u + frame);
+        if (frame % 50 == 49) {
+            append(replay::InputsChunk(plain, frame * 10, context));
+            plain.clear();
+        }
     }
-    replay.AddFrame({});
-    return replay;
+    append(replay::EndChunk(replay::kEnded));
+    return file;
 }
 
 }  // namespace
@@ -245,9 +243,8 @@ int main(int argc, char** argv) {
         }
         ++written;
     }
-    std::string error;
-    if (!platform::WriteReplayFile(replayDir + "/two-games.replay", SeedReplay(), &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    if (!WriteBytes(replayDir + "/a-game.v3replay", SeedReplay())) {
+        std::fprintf(stderr, "cannot write %s/a-game.v3replay\n", replayDir.c_str());
         return 1;
     }
     ++written;

@@ -2,8 +2,11 @@
 
 #include <cstring>
 #include <list>
+#include <string>
 
 #include "app/globals.h"
+#include "app/player_control.h"
+#include "base/state_stream.h"
 
 namespace {
 
@@ -33,6 +36,16 @@ private:
     uint32_t hash_ = 2166136261u;
 };
 
+// A hash of the cached images' paths, in order.
+uint32_t CachedPathsHash() {
+    Hasher h;
+    for (const auto& entry : resManager.Cached()) {
+        for (char ch : entry.first) h.Mix(static_cast<uint32_t>(static_cast<unsigned char>(ch)));
+        h.Mix(0u);
+    }
+    return h.Value();
+}
+
 }  // namespace
 
 int ReplayScore() { return game.GetScore(); }
@@ -50,4 +63,46 @@ uint32_t ReplayStateHash() {
         h.Mix(*objects);
     }
     return h.Value();
+}
+
+std::vector<uint8_t> SaveGameState() {
+    StateWriter out;
+    // The images by number, their place among the cached paths in order;
+    // the paths themselves only as a count and a hash (a game of these
+    // rules caches the same ones).
+    Sprite::TextureNumbers numbers;
+    out.U32(static_cast<uint32_t>(resManager.Cached().size()));
+    out.U32(CachedPathsHash());
+    uint32_t number = 0;
+    for (const auto& [path, texture] : resManager.Cached()) {
+        if (texture != nullptr) numbers.emplace(texture, number);
+        ++number;
+    }
+    out.U32(crt::RandomState());
+    for (int value : {difficulty, shownFramerate, gameOverFrames, screenshotTaken, tiltState, bankedLeft, bankedRight})
+        out.I32(value);
+    out.F32(shotCooldown);
+    resManager.WriteClockState(out);
+    player.WriteState(out, numbers);
+    background.WriteState(out, numbers);
+    game.WriteState(out, numbers);
+    return out.Bytes();
+}
+
+bool LoadGameState(const uint8_t* data, size_t size) {
+    StateReader in(data, size);
+    Sprite::NumberedTextures textures;
+    const uint32_t paths = in.U32();
+    if (paths != resManager.Cached().size() || in.U32() != CachedPathsHash()) return false;
+    for (const auto& entry : resManager.Cached()) textures.push_back(entry.second);
+    crt::SetRandomState(in.U32());
+    for (int* value :
+         {&difficulty, &shownFramerate, &gameOverFrames, &screenshotTaken, &tiltState, &bankedLeft, &bankedRight})
+        *value = in.I32();
+    shotCooldown = in.F32();
+    if (in.Failed() || difficulty < 0 || difficulty > 3) return false;
+    if (!resManager.ReadClockState(in)) return false;
+    if (!player.ReadState(in, textures) || !background.ReadState(in, textures)) return false;
+    if (!game.ReadState(in, textures)) return false;
+    return in.Done();
 }

@@ -1,10 +1,14 @@
-// What the replays ask of the game (main.cpp hands these to the platform):
-// the score a replay's file is named after, and a hash of the world that a
-// replay keeps along the way, so that playback on a game whose rules differ
-// is caught where it goes apart. Both only read: asking changes nothing.
+// What the replays ask of the game (the process entries hand these to the
+// platform): the score a replay's file is named after, a hash of the world
+// that a replay keeps along the way, so that playback on a game whose rules
+// differ is caught where it goes apart, and the game's whole state between
+// two frames, from which a replay's game begins. The first three only read:
+// asking changes nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The score now.
 int ReplayScore();
@@ -13,3 +17,13 @@ int ReplayScore();
 // the difficulty, the player's place, and every world object's place, list
 // by list.
 uint32_t ReplayStateHash();
+
+// Everything the game carries from one frame to the next (the world, the
+// ship, the frame clock, the random generator, the difficulty, the screen's
+// counters), as bytes the same on every system.
+std::vector<uint8_t> SaveGameState();
+
+// Puts the game into the state SaveGameState gave (the game started up, its
+// images loaded); false when the bytes hold no such state or name an image
+// this game lacks.
+bool LoadGameState(const uint8_t* data, size_t size);

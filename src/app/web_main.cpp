@@ -16,7 +16,7 @@
 #include <emscripten.h>
 
 #include "app/globals.h"
-#include "app/replay_queries.h"
+#include "app/replay_program.h"
 #include "app/win_main.h"
 #include "graphics/d3dx9.h"
 #include "platform/api/pause.h"
@@ -24,8 +24,6 @@
 #include "platform/api/warning.h"
 #include "platform/api/win32.h"
 #include "platform/browser/web_backend.h"
-#include "platform/replay/replay_folder.h"
-#include "platform/replay/replay_viewer.h"
 
 // For the page's speaker button: mutes everything, or brings it back, as M
 // does (the page then shows it through the link's showMuted).
@@ -37,11 +35,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int TEST_Difficulty() { return difficulty; }
 // For the browser tests: the frame rate the play screen's status line shows.
 extern "C" EMSCRIPTEN_KEEPALIVE int TEST_ShownFramerate() { return shownFramerate; }
 
-// For the browser tests: the game's clock (QueryPerformanceCounter) now, in milliseconds.
+// For the browser tests: the game's clock (what QueryPerformanceCounter
+// would read) now, in milliseconds; read beside the game, so a replay
+// records nothing of it.
 extern "C" EMSCRIPTEN_KEEPALIVE double TEST_GameClockMilliseconds() {
-    LARGE_INTEGER counter{};
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) / 1e6;
+    const auto backend = platform::InstalledBackend();
+    const int64_t raw = backend ? backend->CounterNanoseconds() : 0;
+    return static_cast<double>(platform::GameClock().Read(raw)) / 1e6;
 }
 
 // For the browser tests: where the ship is, to see a held arrow move it.
@@ -88,14 +88,7 @@ int main(int argc, char** argv) {
     if (chdir("/vantora3/bin") != 0) platform::Warn("/vantora3/bin: %s", std::strerror(errno));
     // Play (not the start or game-over screen) pauses, and tells the replays a game is on.
     platform::SetPlayQuery(&IsGamePlayed);
-    int code = 0;
-    if (const char* replay = platform::ReplayFileArgument(argc, argv, false)) {
-        code = platform::WatchReplay(replay, platform::CreateWebBackend(), &ReplayStateHash, &RunGame);
-    } else {
-        platform::InstallBackend(
-            platform::RecordEveryGame(platform::CreateWebBackend(), &ReplayStateHash, &ReplayScore));
-        code = RunGame();
-    }
+    const int code = RunCommand(ReadCommandLine(argc, argv, false), &platform::CreateWebBackend, &RunGame);
     // An explicit exit: the runtime runs the static destructors as a
     // process end does on the desktop, then tells the page (Module.onExit).
     std::exit(code);

@@ -3,18 +3,17 @@
 // the pause and the replays) and runs the game, recording every game into
 // the run directory's replays. `vantora3.exe FILE` (a replay dropped on the
 // program or opened from Explorer; `--replay FILE` as on Linux) watches a
-// replay instead. A GUI program (linked with -mwindows): no console window,
-// and stderr goes nowhere unless redirected, so warnings also go to a
-// debugger and to the console it was started from (warning.h), and a
-// replay that cannot be watched is said in a message box as well.
+// replay instead, and `--check FILE` checks one. A GUI program (linked with
+// -mwindows): no console window, and stderr goes nowhere unless
+// redirected, so warnings also go to a debugger and to the console it was
+// started from (warning.h), and a replay that cannot be watched is said in
+// a message box as well.
 #include <string>
 
-#include "app/replay_queries.h"
+#include "app/replay_program.h"
 #include "app/win_main.h"
 #include "platform/api/pause.h"
 #include "platform/api/warning.h"
-#include "platform/replay/replay_folder.h"
-#include "platform/replay/replay_viewer.h"
 #include "platform/windows/windows_backend.h"
 
 namespace {
@@ -25,21 +24,18 @@ int RunGame() { return WinMain(nullptr, nullptr, nullptr, 0); }
 
 int main(int argc, char** argv) {
     platform::SetPlayQuery(&IsGamePlayed);
-    // The game itself takes no command line and no options; the viewer a file.
-    if (const char* replay = platform::ReplayFileArgument(argc, argv, true)) {
+    ProgramCommand command = ReadCommandLine(argc, argv, true);
+    if (command.kind == ProgramCommand::Kind::Watch) {
         // Explorer starts a program for a file in the file's folder (or its
         // own): the game's folders lie beside the program's.
         std::string path;
         std::string error;
-        if (!platform::EnterProgramFolder(replay, &path, &error)) {
+        if (!platform::EnterProgramFolder(command.file, &path, &error)) {
             platform::Warn("%s", error.c_str());
             platform::ShowProblemBox(error);
             return 1;
         }
-        return platform::WatchReplay(path, platform::CreateWindowsBackend(), &ReplayStateHash, &RunGame,
-                                     &platform::ShowProblemBox);
+        command.file = path;
     }
-    platform::InstallBackend(
-        platform::RecordEveryGame(platform::CreateWindowsBackend(), &ReplayStateHash, &ReplayScore));
-    return RunGame();
+    return RunCommand(command, &platform::CreateWindowsBackend, &RunGame, &platform::ShowProblemBox);
 }

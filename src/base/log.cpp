@@ -37,6 +37,8 @@ void CloseKept() {
 }  // namespace
 
 bool Log(std::string message) {
+    // No path: the log is off (a replay checked keeps nothing).
+    if (LogPath().empty()) return false;
     // The first line of a run replaces the previous run's log; until one
     // line has made it to disk every call tries to truncate again. The
     // flags are those of the C library's "w" and "a+": the line goes

@@ -11,6 +11,6 @@
 // then lost and the caller goes on. The text is written unchanged.
 bool Log(std::string message);
 
-// Where the log goes; tests point it elsewhere. Resets the "first line"
-// state, so the next line truncates the new file.
+// Where the log goes; tests point it elsewhere, and "" turns it off. Resets
+// the "first line" state, so the next line truncates the new file.
 void SetLogPath(const std::string& path);

@@ -18,27 +18,19 @@ constexpr size_t kContexts = 256;
 // The bytes the encoder's flush writes beyond the last whole byte.
 constexpr size_t kFlushBytes = 5;
 
-// Every bit's chance in every context, all even at first.
-class Model {
-public:
-    Model() : chances_(new uint16_t[kSize]) {
-        // Copied from one even model made once: a loop here would run for
-        // every file read (and, in the fuzzer, be traced at every step).
-        static const uint16_t* even = [] {
-            auto* chances = new uint16_t[kSize];
-            for (size_t i = 0; i < kSize; ++i) chances[i] = kChanceOne / 2;
-            return chances;
-        }();
-        std::memcpy(chances_.get(), even, kSize * sizeof(uint16_t));
-    }
+constexpr size_t kModelSize = kContexts * 256;
 
-    // The bit tree of the byte after `before` (node 1 its root).
-    uint16_t* Tree(uint8_t before) { return chances_.get() + static_cast<size_t>(before) * 256; }
-
-private:
-    static constexpr size_t kSize = kContexts * 256;
-    std::unique_ptr<uint16_t[]> chances_;
-};
+// Every bit's chance in every context, all even at first: copied from one
+// even model made once (a loop here would run for every file read and, in
+// the fuzzer, be traced at every step).
+void MakeEven(uint16_t* chances) {
+    static const uint16_t* even = [] {
+        auto* all = new uint16_t[kModelSize];
+        for (size_t i = 0; i < kModelSize; ++i) all[i] = kChanceOne / 2;
+        return all;
+    }();
+    std::memcpy(chances, even, kModelSize * sizeof(uint16_t));
+}
 
 class Encoder {
 public:
@@ -141,14 +133,20 @@ private:
 
 }  // namespace
 
-std::vector<uint8_t> RangeCoder::Encode(const uint8_t* data, size_t size) {
+RangeCoder::Context::Context() : chances_(new uint16_t[kModelSize]) { MakeEven(chances_); }
+
+RangeCoder::Context::~Context() { delete[] chances_; }
+
+std::vector<uint8_t> RangeCoder::Encode(const uint8_t* data, size_t size, Context* context) {
     std::vector<uint8_t> out;
     out.reserve(size / 4 + 16);
-    Model model;
+    std::unique_ptr<Context> own;
+    if (context == nullptr) context = (own = std::make_unique<Context>()).get();
     Encoder encoder(&out);
-    uint8_t before = 0;
+    uint8_t before = context->before_;
     for (size_t i = 0; i < size; ++i) {
-        uint16_t* tree = model.Tree(before);
+        // The bit tree of the byte after `before` (node 1 its root).
+        uint16_t* tree = context->chances_ + static_cast<size_t>(before) * 256;
         unsigned node = 1;
         for (int b = 7; b >= 0; --b) {
             const unsigned bit = (data[i] >> b) & 1u;
@@ -157,24 +155,28 @@ std::vector<uint8_t> RangeCoder::Encode(const uint8_t* data, size_t size) {
         }
         before = data[i];
     }
+    context->before_ = before;
     encoder.Flush();
     return out;
 }
 
-bool RangeCoder::Decode(const uint8_t* coded, size_t codedSize, size_t size, std::vector<uint8_t>* out) {
+bool RangeCoder::Decode(const uint8_t* coded, size_t codedSize, size_t size, std::vector<uint8_t>* out,
+                        Context* context) {
     out->clear();
     if (size / kMaxExpansion > codedSize) return false;
     out->reserve(size);
-    Model model;
+    std::unique_ptr<Context> own;
+    if (context == nullptr) context = (own = std::make_unique<Context>()).get();
     Decoder decoder(coded, codedSize);
-    uint8_t before = 0;
+    uint8_t before = context->before_;
     for (size_t i = 0; i < size && !decoder.Failed(); ++i) {
-        uint16_t* tree = model.Tree(before);
+        uint16_t* tree = context->chances_ + static_cast<size_t>(before) * 256;
         unsigned node = 1;
         while (node < 256) node = node << 1 | decoder.Bit(&tree[node]);
         before = static_cast<uint8_t>(node);
         out->push_back(before);
     }
+    context->before_ = before;
     if (!decoder.EndedWell()) {
         out->clear();
         return false;

@@ -1,5 +1,7 @@
 #include "game/game.h"
 
+#include "base/state_stream.h"
+
 #include "base/log.h"
 #include "sprite/res_manager.h"
 
@@ -48,4 +50,33 @@ int Game::Difficulty() const { return difficulty != nullptr ? *difficulty : 0; }
 void Game::FreeAll(std::list<Sprite*>& list) {
     for (Sprite* sprite : list) delete sprite;
     list.clear();
+}
+
+void Game::WriteState(StateWriter& out, const Sprite::TextureNumbers& numbers) const {
+    for (int value : {health, score, level, gameOver}) out.I32(value);
+    for (const std::list<Sprite*>* list : {&enemies, &enemyShots, &explosions, &asteroids, &shots, &items}) {
+        out.U32(static_cast<uint32_t>(list->size()));
+        for (const Sprite* sprite : *list) sprite->WriteState(out, numbers);
+    }
+}
+
+bool Game::ReadState(StateReader& in, const Sprite::NumberedTextures& textures) {
+    for (int* value : {&health, &score, &level, &gameOver}) *value = in.I32();
+    bool whole = !in.Failed();
+    for (std::list<Sprite*>* list : {&enemies, &enemyShots, &explosions, &asteroids, &shots, &items}) {
+        FreeAll(*list);
+        // A sprite's state is well over 64 bytes: a count beyond what is left is damage.
+        const uint32_t count = whole ? in.Count(64) : 0;
+        for (uint32_t i = 0; i < count && whole; ++i) {
+            Sprite* sprite = NewSprite(0.0f);
+            list->push_back(sprite);
+            whole = sprite->ReadState(in, textures);
+        }
+        whole = whole && !in.Failed();
+    }
+    if (!whole) {
+        for (std::list<Sprite*>* list : {&enemies, &enemyShots, &explosions, &asteroids, &shots, &items})
+            FreeAll(*list);
+    }
+    return whole;
 }

@@ -10,6 +10,8 @@
 
 class Graphics;
 class ResManager;
+class StateReader;
+class StateWriter;
 
 class Game {
 public:
@@ -73,6 +75,13 @@ public:
     const std::list<Sprite*>& GetAsteroids() const { return asteroids; }
     const std::list<Sprite*>& GetShots() const { return shots; }
     const std::list<Sprite*>& GetItems() const { return items; }
+
+    // Writes the world's state: health, score, level, the flag and every
+    // object of the six lists (textures by number, see Sprite).
+    void WriteState(StateWriter& out, const Sprite::TextureNumbers& numbers) const;
+    // Replaces the world by the one WriteState wrote (after Init); false
+    // when the bytes hold no such world (the lists are then emptied).
+    bool ReadState(StateReader& in, const Sprite::NumberedTextures& textures);
 
     // Test-only setters: put the world into a chosen state. The game itself
     // never calls them.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/log.h"
+#include "platform/device/surface_access.h"
 
 Graphics::~Graphics() { Release(); }
 
@@ -80,7 +81,7 @@ HRESULT Graphics::CreateFont(const char* faceName) {
 
 void Graphics::DrawText(int x, int y, const char* text, D3DCOLOR color) {
     // Without a font (its creation failed) texts are simply not drawn.
-    if (font == nullptr || text == nullptr) return;
+    if (font == nullptr || text == nullptr || !platform::DevicePaints(device)) return;
     RECT rect = {x, y, 0, 0};
     // Measure first, then draw centred in a rectangle exactly as wide as the
     // text, which puts its top-left corner at (x, y).
@@ -89,7 +90,8 @@ void Graphics::DrawText(int x, int y, const char* text, D3DCOLOR color) {
 }
 
 void Graphics::SaveScreenshot(const char* path) {
-    if (device == nullptr || path == nullptr) return;
+    // Where nothing is seen (a replay checked) there is nothing to keep either.
+    if (device == nullptr || path == nullptr || !platform::DevicePaints(device)) return;
     IDirect3DSurface9* surface = nullptr;
     HRESULT hr = device->CreateOffscreenPlainSurface(1024, 768, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &surface, nullptr);
     if (FAILED(hr) || surface == nullptr) return;

@@ -1,5 +1,7 @@
 #include "sprite/res_manager.h"
 
+#include "base/state_stream.h"
+
 ResManager::ResManager() = default;
 
 ResManager::~ResManager() {
@@ -70,3 +72,18 @@ int ResManager::GetFramerate() const {
 std::size_t ResManager::GetCacheSize() const { return textures.size(); }
 
 bool ResManager::Contains(const char* path) const { return path != nullptr && textures.count(std::string(path)) != 0; }
+
+void ResManager::WriteClockState(StateWriter& out) const {
+    out.I64(windowStart);
+    out.I64(lastCounter);
+    out.I32(framerate);
+    out.I32(frameCount);
+}
+
+bool ResManager::ReadClockState(StateReader& in) {
+    windowStart = in.I64();
+    lastCounter = in.I64();
+    framerate = in.I32();
+    frameCount = in.I32();
+    return !in.Failed();
+}

@@ -9,6 +9,9 @@
 
 #include "graphics/d3dx9.h"
 
+class StateReader;
+class StateWriter;
+
 class ResManager {
 public:
     // No device, empty cache, frame rate 0.
@@ -36,6 +39,13 @@ public:
     std::size_t GetCacheSize() const;
     // Whether the cache has an entry (possibly null) under exactly this path.
     bool Contains(const char* path) const;
+    // The cached paths, in order, each with its texture (null for a failed load).
+    const std::map<std::string, IDirect3DTexture9*>& Cached() const { return textures; }
+    // Writes the frame clock's state (where its window began, the last
+    // tick, the frames counted and the rate latched).
+    void WriteClockState(StateWriter& out) const;
+    // Takes back what WriteClockState wrote; false when the bytes hold no such state.
+    bool ReadClockState(StateReader& in);
 
 private:
     IDirect3DDevice9* device = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/state_stream.h"
 #include "sprite/res_manager.h"
 
 namespace {
@@ -16,6 +17,28 @@ int ShrunkHalf(int size) {
     const int half = size / 2;
     const float factor = 0.2f;
     return static_cast<int>(half - half * static_cast<double>(factor));
+}
+
+void WriteTextures(StateWriter& out, const std::vector<IDirect3DTexture9*>& list,
+                   const Sprite::TextureNumbers& numbers) {
+    out.U32(static_cast<uint32_t>(list.size()));
+    for (IDirect3DTexture9* texture : list) {
+        const auto found = numbers.find(texture);
+        out.U32(found != numbers.end() ? found->second : UINT32_MAX);
+    }
+}
+
+bool ReadTextures(StateReader& in, std::vector<IDirect3DTexture9*>* list, const Sprite::NumberedTextures& textures) {
+    const uint32_t count = in.Count(4);
+    list->clear();
+    list->reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t number = in.U32();
+        // Frames are never null (AddFrame takes none), so a missing one is a fault.
+        if (number >= textures.size() || textures[number] == nullptr) return false;
+        list->push_back(textures[number]);
+    }
+    return !in.Failed();
 }
 
 // Single-threaded like the rest of the game.
@@ -202,4 +225,27 @@ int Sprite::CollidesWith(const Sprite& other) const {
     const int dx = std::abs(centreXA - centreXB);
     const int dy = std::abs(centreYA - centreYB);
     return (dx < halfWidthA + halfWidthB && dy < halfHeightA + halfHeightB) ? 1 : 0;
+}
+
+void Sprite::WriteState(StateWriter& out, const TextureNumbers& numbers) const {
+    for (float value : {position.x, position.y, scaling.x, scaling.y, rotationCentre.x, rotationCentre.y, rotation,
+                        speedX, speedY, animationSpeed, frameIndex, fireDelay, fireRate}) {
+        out.F32(value);
+    }
+    for (int value : {width, height, animationDone, kind, hitPoints, damage}) out.I32(value);
+    WriteTextures(out, frames, numbers);
+    for (const std::vector<IDirect3DTexture9*>& list : animations) WriteTextures(out, list, numbers);
+}
+
+bool Sprite::ReadState(StateReader& in, const NumberedTextures& textures) {
+    for (float* value : {&position.x, &position.y, &scaling.x, &scaling.y, &rotationCentre.x, &rotationCentre.y,
+                         &rotation, &speedX, &speedY, &animationSpeed, &frameIndex, &fireDelay, &fireRate}) {
+        *value = in.F32();
+    }
+    for (int* value : {&width, &height, &animationDone, &kind, &hitPoints, &damage}) *value = in.I32();
+    if (!ReadTextures(in, &frames, textures)) return false;
+    for (std::vector<IDirect3DTexture9*>& list : animations) {
+        if (!ReadTextures(in, &list, textures)) return false;
+    }
+    return !in.Failed();
 }

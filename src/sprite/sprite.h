@@ -4,11 +4,15 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "graphics/d3dx9.h"
 
 class ResManager;
+class StateReader;
+class StateWriter;
 
 class Sprite {
 public:
@@ -106,6 +110,17 @@ public:
     void DrawAnimation(int index, D3DCOLOR colour);
     // 1 when the shrunken boxes of the two sprites overlap, else 0; symmetric.
     int CollidesWith(const Sprite& other) const;
+
+    // Textures by number in a written state, and back.
+    using TextureNumbers = std::unordered_map<const IDirect3DTexture9*, uint32_t>;
+    using NumberedTextures = std::vector<IDirect3DTexture9*>;
+    // Writes all that changes as the Sprite lives (not its device, clock or
+    // drawer), each texture by its number in numbers (which holds them all).
+    void WriteState(StateWriter& out, const TextureNumbers& numbers) const;
+    // Takes back what WriteState wrote, the textures by number from
+    // textures; false (the Sprite then partly changed) when the bytes hold
+    // no such state or name a texture missing here.
+    bool ReadState(StateReader& in, const NumberedTextures& textures);
 
 private:
     int Framerate() const;

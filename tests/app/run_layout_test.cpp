@@ -7,10 +7,10 @@
 #include "app/app_fixture.h"
 #include "app/globals.h"
 #include "app/init_game.h"
+#include "app/replay_folder.h"
+#include "app/replay_program.h"
 #include "app/win_main.h"
 #include "platform/api/sound_output.h"
-#include "platform/replay/replay_folder.h"
-#include "platform/replay/replay_viewer.h"
 
 namespace {
 
@@ -36,11 +36,11 @@ TEST_F(RunLayoutTest, TheGameWritesItsLogAndScreenshotsIntoTheLayoutsOutputFolde
     ASSERT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
     EXPECT_EQ(rundir::OutputFolders(),
               (std::vector<std::string>{V3_LOG_FOLDER, V3_SCREENSHOT_FOLDER, V3_REPLAY_FOLDER}));
-    EXPECT_EQ(std::string(platform::kReplayFolder), std::string("..//") + V3_REPLAY_FOLDER + "//");
+    EXPECT_EQ(std::string(kReplayFolder), std::string("..//") + V3_REPLAY_FOLDER + "//");
     // The names the packages use (the Windows installer's file association
     // and its uninstaller) are the program's.
-    EXPECT_EQ(std::string(platform::kReplayExtension), V3_REPLAY_EXTENSION);
-    EXPECT_EQ(std::string(platform::kWatchedLogPath), std::string("..//") + V3_LOG_FOLDER + "//" + V3_WATCHED_LOG_FILE);
+    EXPECT_EQ(std::string(kReplayExtension), V3_REPLAY_EXTENSION);
+    EXPECT_EQ(std::string(kWatchedLogPath), std::string("..//") + V3_LOG_FOLDER + "//" + V3_WATCHED_LOG_FILE);
     EXPECT_TRUE(std::filesystem::exists(root + "/" + V3_LOG_FOLDER + "/log.txt"));
     EXPECT_TRUE(std::filesystem::exists(root + "/" + V3_SCREENSHOT_FOLDER + "/screen0.bmp"));
 }

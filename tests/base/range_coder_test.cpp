@@ -117,4 +117,27 @@ TEST(RangeCoder, RefusesCodingsThatAreNotWhole) {
     }
 }
 
+// Codings made one after another with one context: each decodes with a
+// context that decoded those before it, and learns from them (the later
+// codings of a pattern come out smaller than alone); decoded out of their
+// order, or with a fresh context, they do not come back.
+TEST(RangeCoder, CodingsWithOneContextLearnFromThoseBefore) {
+    const std::vector<uint8_t> part = Patterned(2000);
+    RangeCoder::Context encoding;
+    std::vector<std::vector<uint8_t>> codings;
+    for (int i = 0; i < 4; ++i) codings.push_back(RangeCoder::Encode(part.data(), part.size(), &encoding));
+    const std::vector<uint8_t> alone = RangeCoder::Encode(part.data(), part.size());
+    EXPECT_EQ(codings[0], alone);
+    EXPECT_LT(codings[3].size(), alone.size() * 3 / 4) << "the context learnt nothing";
+    RangeCoder::Context decoding;
+    for (const std::vector<uint8_t>& coded : codings) {
+        std::vector<uint8_t> decoded;
+        ASSERT_TRUE(RangeCoder::Decode(coded.data(), coded.size(), part.size(), &decoded, &decoding));
+        EXPECT_TRUE(decoded == part);
+    }
+    std::vector<uint8_t> decoded;
+    const bool fresh = RangeCoder::Decode(codings[3].data(), codings[3].size(), part.size(), &decoded);
+    EXPECT_FALSE(fresh && decoded == part) << "a later coding decoded without what came before it";
+}
+
 }  // namespace

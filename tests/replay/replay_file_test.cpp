@@ -1,280 +1,235 @@
-// The replay file: a recording read back as it was written, and every kind
-// of bad file refused with its own message, never a crash.
+// The replay file on its own: inputs of every kind and clocks of every
+// shape come back as they went in, across the chunks of one file; a file
+// cut short anywhere after its beginning reads as cut short, up to its last
+// whole chunk; a table of bad files, each refused with its reason before
+// anything plays (another version of the game's rules among them); the
+// writer keeps the size cap, so that it never writes a file the reader
+// refuses.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
+#include <string>
+#include <vector>
 
-#include "base/range_coder.h"
-#include "platform/replay/replay_file.h"
+#include "replay/replay_coding.h"
+#include "replay/replay_file.h"
+#include "replay/replay_writer.h"
 #include "temp_directory.h"
 
 namespace {
 
-using platform::NativeEvent;
-using platform::ReplayCall;
-using platform::ReplayFile;
+using replay::Input;
+using Kind = replay::Input::Kind;
 
-ReplayCall Call(ReplayCall::Kind kind, int64_t value, int vk = 0) {
-    ReplayCall call;
-    call.kind = kind;
-    call.value = value;
-    call.virtualKey = vk;
-    return call;
-}
+constexpr uint32_t kRules = 7;
 
-// Three seconds of frames: a start-up frame, steady frames (repeats) with a
-// key held from frame 100, a pump with events, a check every second, and
-// games begun before the first frame, among steady frames (splitting a
-// repeat), with a check and at the very end.
-const std::vector<uint64_t> kSmallReplayStarts = {0, 0, 37, 120, 181};
-
-ReplayFile SmallReplay() {
-    ReplayFile replay;
-    platform::ReplayClocks clocks;
-    replay.AddGameStart();
-    replay.AddGameStart();
-    for (int frame = 0; frame < 180; ++frame) {
-        if (frame == 37 || frame == 120) replay.AddGameStart();
-        std::vector<ReplayCall> calls;
-        calls.push_back(Call(ReplayCall::Kind::Counter, clocks.CodeCounter(int64_t{16666667} * frame + 5)));
-        ReplayCall pump = Call(ReplayCall::Kind::Pump, 0);
-        if (frame == 3) pump.events = {NativeEvent::KeyDown(VK_SPACE), NativeEvent::KeyDown('P', true)};
-        if (frame == 150) pump.events = {NativeEvent::PlayerAway(), NativeEvent::CloseRequest()};
-        calls.push_back(pump);
-        calls.push_back(Call(ReplayCall::Kind::KeyState, frame >= 100 ? -32768 : 0, VK_LEFT));
-        if (frame == 0) calls.push_back(Call(ReplayCall::Kind::Milliseconds, clocks.CodeMilliseconds(4242)));
-        replay.AddFrame(std::move(calls));
-        if ((frame + 1) % ReplayFile::kFramesPerCheck == 0) replay.AddCheck(0xC0FFEE00u + frame);
-    }
-    replay.AddFrame({});
-    replay.AddGameStart();
-    return replay;
-}
-
-class ReplayFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        dir = tempdir::Make("vantora3-replay");
-        ASSERT_NE(dir, "");
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-
-    std::string WriteBytes(const std::vector<uint8_t>& bytes) const {
-        const std::string path = dir + "/file.replay";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return path;
-    }
-
-    std::string dir;
-};
-
-// The file with its body replaced by `body`, coded, with the right lengths
-// and sum: a file made wrongly, for what the sum does not catch.
-std::vector<uint8_t> WithBody(std::vector<uint8_t> file, const std::vector<uint8_t>& body) {
-    constexpr size_t kHeader = 35;
-    uint32_t crc = 0xFFFFFFFFu;
-    for (uint8_t b : body) {
-        crc ^= b;
-        for (int k = 0; k < 8; ++k) crc = (crc & 1u) != 0 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-    }
-    crc ^= 0xFFFFFFFFu;
-    const std::vector<uint8_t> coded = RangeCoder::Encode(body.data(), body.size());
-    const uint32_t fields[] = {static_cast<uint32_t>(body.size()), crc, static_cast<uint32_t>(coded.size())};
-    file.resize(kHeader);
-    for (int f = 0; f < 3; ++f) {
-        for (int i = 0; i < 4; ++i) file[23 + 4 * f + i] = static_cast<uint8_t>(fields[f] >> (8 * i));
-    }
-    file.insert(file.end(), coded.begin(), coded.end());
-    return file;
-}
-
-// The body of a file, decoded.
-std::vector<uint8_t> BodyOf(const std::vector<uint8_t>& file) {
-    auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24);
+// Inputs of every kind, the clocks in every shape the coding tells apart.
+std::vector<Input> EveryKind() {
+    const int64_t ms = 1000000;
+    return {
+        {Kind::Milliseconds, 0, 0, 4242},
+        {Kind::Counter, 0, 0, 5 * ms},
+        {Kind::Message, 0x0100, 0x20, 1},                       // a key-down
+        {Kind::Message, 0x0100, 0x25, 1 | (int64_t{1} << 30)},  // an auto-repeat
+        {Kind::Message, 0x0010, 0, 0},                          // WM_CLOSE
+        {Kind::Message, 0x1234, 0xFFFFFFFFFFull, -5},           // anything else
+        {Kind::Frame},
+        {Kind::Counter, 0, 0, 5 * ms},         // the same reading again
+        {Kind::Counter, 0, 0, 22 * ms},        // whole steps
+        {Kind::Counter, 0, 0, 22 * ms + 777},  // not whole
+        {Kind::Counter, 0, 0, -3},             // backwards, below zero
+        {Kind::Counter, 0, 0, INT64_MAX},
+        {Kind::KeyState, 0x25, 0, static_cast<int16_t>(0x8000)},
+        {Kind::KeyState, 0x20, 0, static_cast<int16_t>(0x8001)},
+        {Kind::KeyState, 0x27, 0, 1},
+        {Kind::KeyState, 0x26, 0, 0x1234},
+        {Kind::Milliseconds, 0, 0, 0xFFFFFFFF},  // wraps
+        {Kind::Milliseconds, 0, 0, 3},
+        {Kind::Check, 0, 0, 0xDEADBEEF},
+        {Kind::Frame},
     };
-    std::vector<uint8_t> body;
-    EXPECT_TRUE(RangeCoder::Decode(file.data() + 35, file.size() - 35, u32(23), &body));
-    return body;
 }
 
-TEST_F(ReplayFileTest, ReadsBackWhatWasWritten) {
-    const ReplayFile written = SmallReplay();
+// A whole file of chunks of the inputs given (each inner list a chunk),
+// with or without its end.
+std::vector<uint8_t> FileOf(const std::vector<std::vector<Input>>& chunks, bool ended = true, uint32_t rules = kRules) {
+    std::vector<uint8_t> bytes = replay::FileHeader(rules);
+    replay::Beginning beginning{123456789012345, 4242, {1, 2, 3, 4, 5}};
+    auto append = [&bytes](const std::vector<uint8_t>& more) { bytes.insert(bytes.end(), more.begin(), more.end()); };
+    append(replay::BeginningChunk(beginning));
+    replay::InputCoder coder;
+    RangeCoder::Context context;
+    int score = 0;
+    for (const std::vector<Input>& chunk : chunks) {
+        std::vector<uint8_t> plain;
+        for (const Input& input : chunk) coder.Put(input, &plain);
+        append(replay::InputsChunk(plain, score += 250, context));
+    }
+    if (ended) append(replay::EndChunk(replay::kEnded));
+    return bytes;
+}
+
+std::vector<Input> ReadAll(const replay::File& file, bool* damaged = nullptr) {
+    replay::InputStream stream(file);
+    std::vector<Input> inputs;
+    Input input;
+    while (stream.Next(&input)) inputs.push_back(input);
+    if (damaged != nullptr) *damaged = stream.Damaged();
+    return inputs;
+}
+
+TEST(ReplayFileTest, EveryInputComesBackAcrossChunks) {
+    const std::vector<Input> inputs = EveryKind();
+    // The same inputs in one chunk and split over three: the clocks carry over.
+    const std::vector<Input> first(inputs.begin(), inputs.begin() + 7);
+    const std::vector<Input> second(inputs.begin() + 7, inputs.begin() + 12);
+    const std::vector<Input> third(inputs.begin() + 12, inputs.end());
+    for (const auto& chunks : {std::vector<std::vector<Input>>{inputs}, {first, second, third}}) {
+        const std::vector<uint8_t> bytes = FileOf(chunks);
+        replay::File file;
+        std::string error;
+        ASSERT_TRUE(replay::File::Read(bytes.data(), bytes.size(), kRules, &file, &error)) << error;
+        EXPECT_FALSE(file.CutShort());
+        EXPECT_EQ(file.Begins().counter, 123456789012345);
+        EXPECT_EQ(file.Begins().milliseconds, 4242u);
+        EXPECT_EQ(file.Begins().state, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(file.LastScore(), static_cast<int>(250 * chunks.size()));
+        bool damaged = true;
+        const std::vector<Input> back = ReadAll(file, &damaged);
+        EXPECT_FALSE(damaged);
+        ASSERT_EQ(back.size(), inputs.size());
+        for (size_t i = 0; i < inputs.size(); ++i) EXPECT_EQ(back[i], inputs[i]) << "input " << i;
+    }
+}
+
+TEST(ReplayFileTest, AFileCutShortReadsUpToItsLastWholeChunk) {
+    const std::vector<Input> inputs = EveryKind();
+    const std::vector<uint8_t> whole = FileOf({inputs, inputs, inputs});
+    const std::vector<uint8_t> twoChunks = FileOf({inputs, inputs}, false);
+    // Every length from the end of the second chunk to the end of the third
+    // (a chunk torn while written, its end never written): two chunks.
+    for (size_t size = twoChunks.size(); size < whole.size() - replay::EndChunkSize(); ++size) {
+        replay::File file;
+        std::string error;
+        ASSERT_TRUE(replay::File::Read(whole.data(), size, kRules, &file, &error)) << size << ": " << error;
+        EXPECT_TRUE(file.CutShort());
+        EXPECT_EQ(file.Chunks(), 2u) << size;
+        EXPECT_EQ(ReadAll(file).size(), 2 * inputs.size());
+    }
+    // A torn last chunk whose bytes were written wrong (a power cut): the same.
+    std::vector<uint8_t> torn(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(replay::EndChunkSize()));
+    torn[torn.size() - 2] ^= 0x10;
+    replay::File file;
     std::string error;
-    const std::string path = dir + "/game.replay";
-    ASSERT_TRUE(platform::WriteReplayFile(path, written, &error)) << error;
-    ReplayFile read;
-    ASSERT_TRUE(platform::ReadReplayFile(path, &read, &error)) << error;
-
-    ASSERT_EQ(read.FrameCount(), written.FrameCount());
-    ASSERT_EQ(read.FrameRuns().size(), written.FrameRuns().size());
-    for (size_t i = 0; i < read.FrameRuns().size(); ++i) {
-        EXPECT_EQ(read.FrameRuns()[i].count, written.FrameRuns()[i].count) << "run " << i;
-        EXPECT_TRUE(read.CallsOf(read.FrameRuns()[i]) == written.CallsOf(written.FrameRuns()[i])) << "run " << i;
-    }
-    ASSERT_EQ(read.Checks().size(), 3u);
-    for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(read.Checks()[i].frame, written.Checks()[i].frame);
-        EXPECT_EQ(read.Checks()[i].hash, written.Checks()[i].hash);
-    }
-    EXPECT_EQ(written.GameStarts(), kSmallReplayStarts);
-    EXPECT_EQ(read.GameStarts(), kSmallReplayStarts);
-    // The steady frames cost a repeat, not a frame each.
-    EXPECT_LT(std::filesystem::file_size(path), 200u);
-
-    // The clocks decode to the readings coded.
-    platform::ReplayClocks decode;
-    EXPECT_EQ(decode.DecodeCounter(read.CallsOf(read.FrameRuns()[0])[0].value), 5);
-    EXPECT_EQ(decode.DecodeMilliseconds(read.CallsOf(read.FrameRuns()[0])[3].value), 4242u);
-    EXPECT_EQ(decode.DecodeCounter(read.CallsOf(read.FrameRuns()[1])[0].value), 16666672);
+    ASSERT_TRUE(replay::File::Read(torn.data(), torn.size(), kRules, &file, &error)) << error;
+    EXPECT_TRUE(file.CutShort());
+    EXPECT_EQ(file.Chunks(), 2u);
 }
 
-// Counter readings of every kind read back exactly: a real backend's whole
-// milliseconds (kept as steps), a driven clock's nanoseconds, the extremes
-// and a clock that wraps.
-TEST_F(ReplayFileTest, CounterReadingsReadBackExactly) {
-    const std::vector<int64_t> readings = {
-        0,         16000000,  33000000,  50000000,           66000000,  83000000,  100000000,
-        116666667, 133333334, 133333334, 150000001,          150000000, INT64_MAX, INT64_MIN,
-        INT64_MIN, -1000000,  -1,        INT64_MAX - 999999, 1000000,   0,
-    };
-    ReplayFile written;
-    platform::ReplayClocks code;
-    for (int64_t ns : readings) {
-        written.AddFrame({code.SameCounter(ns) ? Call(ReplayCall::Kind::CounterSame, 0)
-                                               : Call(ReplayCall::Kind::Counter, code.CodeCounter(ns))});
-    }
-    const std::vector<uint8_t> bytes = written.Encode();
-    ReplayFile read;
-    std::string error;
-    ASSERT_TRUE(ReplayFile::Decode(bytes.data(), bytes.size(), &read, &error)) << error;
-    platform::ReplayClocks decode;
-    std::vector<int64_t> decoded;
-    for (const ReplayFile::Frames& run : read.FrameRuns()) {
-        for (uint64_t i = 0; i < run.count; ++i) {
-            const ReplayCall& call = read.CallsOf(run)[0];
-            decoded.push_back(call.kind == ReplayCall::Kind::CounterSame ? decode.SameCounterReading()
-                                                                         : decode.DecodeCounter(call.value));
-        }
-    }
-    EXPECT_EQ(decoded, readings);
-}
-
-TEST_F(ReplayFileTest, RefusesBadFilesWithTheirOwnMessage) {
-    const std::vector<uint8_t> good = SmallReplay().Encode();
+TEST(ReplayFileTest, BadFilesAreRefusedWithTheirReason) {
+    const std::vector<uint8_t> good = FileOf({EveryKind(), EveryKind()});
+    const size_t magic = std::string("VANTORA3 REPLAY\r\n\x1a\n").size();
     struct Case {
         const char* name;
         std::function<std::vector<uint8_t>()> bytes;
-        const char* message;
+        std::string said;
     };
-    const std::vector<Case> cases = {
-        {"empty", [] { return std::vector<uint8_t>{}; }, "empty, not a replay"},
-        {"a picture", [] { return std::vector<uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'}; }, "not a replay"},
-        {"half its header", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 10); },
-         "truncated (it ends in its header)"},
-        {"no body", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 35); }, "truncated"},
-        {"cut short", [&] { return std::vector<uint8_t>(good.begin(), good.end() - 1); }, "truncated"},
-        {"sent as text",
+    const Case cases[] = {
+        {"a text", [] { return std::vector<uint8_t>{'P', 'u', 'n', 'k', 't', 'e', '\n'}; }, "not a replay"},
+        {"empty", [] { return std::vector<uint8_t>{}; }, "not a replay"},
+        {"line ends changed by a transfer",
          [&] {
-             auto b = good;
-             b.erase(b.begin() + 15);  // "\r\n" became "\n"
+             std::vector<uint8_t> b = good;
+             b.erase(b.begin() + 15);  // the \r
              return b;
          },
-         "damaged in its header (sent as text?)"},
+         "not a replay"},
+        {"another version of the rules", [] { return FileOf({EveryKind()}, true, 3); },
+         "recorded by version 3 of the game; this is version 7"},
+        {"the first format (the whole run, no rules version)",
+         [&] {
+             std::vector<uint8_t> b = good;
+             b[magic] = 1;
+             return b;
+         },
+         "recorded by an earlier version of the game; this is version 7"},
         {"a newer format",
          [&] {
-             auto b = good;
-             b[19] = 2;
+             std::vector<uint8_t> b = good;
+             b[magic] = 9;
              return b;
          },
-         "made by a newer game (replay format 2; this game reads up to 1)"},
-        {"bytes after it",
+         "recorded by a newer version of the game; this is version 7"},
+        {"only its header", [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 25); },
+         "cut short before its game began"},
+        {"a chunk damaged before the end",
          [&] {
-             auto b = good;
+             std::vector<uint8_t> b = good;
+             b[b.size() / 2] ^= 0x01;
+             return b;
+         },
+         "damaged"},
+        {"bytes after its end",
+         [&] {
+             std::vector<uint8_t> b = good;
              b.push_back(0);
              return b;
          },
          "damaged (bytes after its end)"},
-        {"a byte of its body changed",
-         [&] {
-             auto b = good;
-             b[b.size() / 2] ^= 0x10;
+        {"over the cap",
+         [] {
+             std::vector<uint8_t> b = FileOf({});
+             b.resize(replay::kMaxFileBytes + 1);
              return b;
          },
-         "damaged (its body does not decode)"},
-        {"its sum changed",
-         [&] {
-             auto b = good;
-             b[27] ^= 1;
-             return b;
-         },
-         "damaged (its check sum does not match)"},
-        {"its body's length changed",
-         [&] {
-             auto b = good;
-             b[24] ^= 1;  // 256 bytes more or fewer
-             return b;
-         },
-         "damaged (its body does not decode)"},
-        {"a body beyond any game's",
-         [&] {
-             auto b = good;
-             b[26] = 0x40;
-             return b;
-         },
-         "damaged in its header"},
-        {"an unknown record, summed",
-         [&] {
-             return WithBody(good, {2, 'X', 'E'});
-         },
-         "damaged (an unknown record at byte 36)"},
-        {"a frame named before it was read, summed",
-         [&] {
-             return WithBody(good, {2, 0x85, 'E'});
-         },
-         "damaged (a frame named before it was read at byte 36)"},
-        {"a change to no frame, summed",
-         [&] {
-             return WithBody(good, {3, 'D', 0xF2, 'E'});
-         },
-         "damaged (a change to no frame at byte 36)"},
-        {"a change beyond the frame before, summed",
-         [&] {
-             return WithBody(good, {6, 'F', 0, 'D', 0xF0, 0xF2, 'E'});
-         },
-         "damaged (a change beyond the frame before at byte 39)"},
-        {"a counter's steps out of range, summed",
-         [&] {
-             // A frame of one counter call (in whole steps), and 2^62 steps.
-             return WithBody(good, {4, 'F', 1, 7, 'E', 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x40});
-         },
-         "damaged (a number out of range at byte 48)"},
-        {"no end record, summed",
-         [&] {
-             auto body = BodyOf(good);
-             body.pop_back();
-             return WithBody(good, body);
-         },
-         "damaged (ends in the middle of a record at "},
+         "too large for a replay"},
     };
     for (const Case& c : cases) {
-        const std::string path = WriteBytes(c.bytes());
-        ReplayFile read;
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = c.bytes();
+        replay::File file;
         std::string error;
-        EXPECT_FALSE(platform::ReadReplayFile(path, &read, &error)) << c.name;
-        EXPECT_EQ(error.rfind(path + ": " + c.message, 0), 0u) << c.name << ": " << error;
+        EXPECT_FALSE(replay::File::Read(bytes.data(), bytes.size(), kRules, &file, &error));
+        EXPECT_EQ(error.rfind(c.said, 0), 0u) << error;
     }
+}
+
+TEST(ReplayFileTest, TheWriterKeepsTheCapAndWritesWhatTheReaderTakes) {
+    const std::string root = tempdir::Make("vantora3-writer");
+    ASSERT_NE(root, "");
+    const std::string path = root + "/game.v3replay.part";
+    std::vector<std::string> problems;
+    {
+        replay::Writer writer([&problems](const std::string& what) { problems.push_back(what); });
+        writer.Begin(path, kRules, replay::Beginning{1, 2, std::vector<uint8_t>(1000, 7)});
+        // Noise the coder cannot shrink, far past the cap.
+        std::mt19937 noise(44);
+        replay::InputCoder coder;
+        for (size_t written = 0; written < replay::kMaxFileBytes + (size_t{4} << 20);) {
+            std::vector<uint8_t> plain;
+            while (plain.size() < 500000) coder.Put(Input{Kind::Check, 0, 0, static_cast<int64_t>(noise())}, &plain);
+            written += plain.size();
+            writer.Inputs(std::move(plain), 0);
+        }
+        bool ended = false;
+        writer.End([&ended](const std::string&, bool whole) { ended = whole; });
+        writer.Drain();
+        EXPECT_TRUE(ended);
+    }
+    EXPECT_TRUE(problems.empty());
+    const auto size = std::filesystem::file_size(path);
+    EXPECT_LE(size, replay::kMaxFileBytes);
+    EXPECT_GT(size, replay::kMaxFileBytes - (size_t{1} << 20));
+    replay::File file;
     std::string error;
-    ReplayFile read;
-    EXPECT_FALSE(platform::ReadReplayFile(dir + "/none.replay", &read, &error));
-    EXPECT_EQ(error, dir + "/none.replay: cannot be opened");
+    ASSERT_TRUE(replay::ReadFile(path, kRules, &file, &error)) << error;
+    EXPECT_FALSE(file.CutShort());
+    EXPECT_EQ(file.EndReason(), replay::kCapped);
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

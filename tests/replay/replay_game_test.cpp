@@ -1,44 +1,32 @@
-// A scripted game recorded through the recording backend over the headless
-// one (in a child process: the game's globals serve one run), then played
-// back from the file in this process: every frame, the log and the score
-// must be the recording's. A rule changed during playback is caught at the
-// second of the first state check after it.
+// A scripted game recorded as the program records it (in a child process:
+// the game's globals serve one run), with everything a player does beside
+// playing: the focus lost and back, the pause from P and from the Pause
+// key with time passing meanwhile, the sound muted and back with M, at 60,
+// 144 and 30 frames a second; then watched from its file in this process.
+// The file holds that game only; every frame watched, the log from the
+// game's start and the score are the recording's. A rule changed while
+// watching is caught at the second of the game's own clock where it shows.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
 #include "app/app_fixture.h"
 #include "app/globals.h"
+#include "app/replay_program.h"
+#include "app/replay_queries.h"
 #include "app/win_main.h"
-#include "app/world_bounds.h"
-#include "platform/replay/playback_backend.h"
-#include "platform/replay/recording_backend.h"
+#include "platform/api/pause.h"
+#include "platform/api/sound.h"
 
 namespace {
 
-// The state check both sides compute: what the player sees of the world.
-uint32_t WorldHash() {
-    uint32_t h = 2166136261u;
-    auto mix = [&h](uint32_t v) {
-        for (int i = 0; i < 4; ++i) h = (h ^ ((v >> (8 * i)) & 0xFFu)) * 16777619u;
-    };
-    mix(static_cast<uint32_t>(game.GetScore()));
-    mix(static_cast<uint32_t>(game.GetHealth()));
-    mix(static_cast<uint32_t>(game.GetLevel()));
-    mix(static_cast<uint32_t>(game.IsGameOver()));
-    mix(static_cast<uint32_t>(WorldObjects()));
-    const D3DXVECTOR2 at = player.GetPosition();
-    uint32_t x = 0, y = 0;
-    std::memcpy(&x, &at.x, 4);
-    std::memcpy(&y, &at.y, 4);
-    mix(x);
-    mix(y);
-    return h;
-}
+namespace fs = std::filesystem;
 
 uint64_t FrameHash(const std::vector<uint32_t>& pixels) {
     uint64_t h = 1469598103934665603ull;
@@ -46,129 +34,177 @@ uint64_t FrameHash(const std::vector<uint32_t>& pixels) {
     return h;
 }
 
-class ReplayGameTest : public AppFixture {
-protected:
-    // What a run leaves to compare.
-    struct Run {
-        std::vector<uint64_t> frames;
-        int finalScore = -1;
-    };
+int RunGame() { return WinMain(nullptr, nullptr, nullptr, 0); }
 
-    // Records the scripted game in a child process: the replay, the frame
-    // hashes and the score, and the log, into files of the run directory.
+// The log's lines from the first game's reset on, up to its last whole frame.
+std::vector<std::string> GameLines(const std::vector<std::string>& lines) {
+    auto from = std::find(lines.begin(), lines.end(),
+                          "Spiel zur\xFC"
+                          "ckgesetzt");
+    std::vector<std::string> game(from, lines.end());
+    const auto last = std::find(game.rbegin(), game.rend(), "Scene ended");
+    game.erase(last.base(), game.end());
+    return game;
+}
+
+class ReplayGameTest : public AppFixture, public testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        platform::SetPlayQuery(&IsGamePlayed);
+    }
+
+    int FrameNs() const { return 1000000000 / GetParam(); }
+
+    // Records the scripted game in a child; its frames (hashes), the
+    // present where its first frame came, and its score, into files.
     void RecordInChild() {
+        std::fflush(nullptr);
         const pid_t child = fork();
         ASSERT_NE(child, -1);
         if (child == 0) _exit(RecordGame());
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << "the recording child died";
-        ASSERT_EQ(WEXITSTATUS(status), 0) << "the recording child failed (" << WEXITSTATUS(status) << ")";
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the recording child failed";
     }
 
     int RecordGame() {
-        auto recorder = std::make_shared<platform::RecordingBackend>(backend, WorldHash);
-        platform::InstallBackend(recorder);
-        Run run;
+        const int hz = GetParam();
+        std::vector<uint64_t> frames;
         std::mt19937 keys(20261214);
         const int sideways[] = {VK_LEFT, VK_RIGHT, 0};
         int held = 0;
-        uint64_t gameOverAt = 0;
-        DriveFrames([&](uint64_t frame) {
-            run.frames.push_back(FrameHash(backend->LastFrame()));
-            if (frame == 5) backend->QueueKeyDown(VK_SPACE);
-            if (frame > 5 && !game.IsGameOver()) {
-                backend->SetKeyHeld(VK_SPACE, true);
-                if (frame % 40 == 0) {
-                    if (held != 0) backend->SetKeyHeld(held, false);
-                    held = sideways[keys() % 3];
-                    if (held != 0) backend->SetKeyHeld(held, true);
+        uint64_t firstFrame = 0, gameOverAt = 0;
+        // While paused: some seconds pass, then P or Pause resumes.
+        int waits = 0;
+        backend->SetWaitHook([&](platform::HeadlessBackend& b, uint64_t) {
+            b.AdvanceCounter(250000000);
+            if (++waits % 9 == 0) b.QueueKeyDown(waits % 2 == 0 ? 'P' : VK_PAUSE);
+        });
+        backend->SetFrameHook([&](platform::HeadlessBackend& b, uint64_t index) {
+            const uint64_t frame = index + 1;
+            b.AdvanceCounter(FrameNs());
+            frames.push_back(FrameHash(b.LastFrame()));
+            // Ten seconds of start screen, the difficulty changed and back, then Space.
+            const uint64_t start = 10 * static_cast<uint64_t>(hz);
+            if (frame == start - 2) b.QueueKeyDown(VK_UP);
+            if (frame == start - 1) b.QueueKeyDown(VK_DOWN);
+            if (frame == start) {
+                b.QueueKeyDown(VK_SPACE);
+                firstFrame = frame + 1;
+            }
+            if (firstFrame == 0 || frame < firstFrame || gameOverAt != 0) {
+                if (gameOverAt != 0 && frame == gameOverAt + 12) b.QueueKeyDown(VK_ESCAPE);
+                return;
+            }
+            const uint64_t inGame = frame - firstFrame;
+            if (game.IsGameOver()) {
+                gameOverAt = frame;
+                for (int vk : {VK_SPACE, VK_LEFT, VK_RIGHT}) b.SetKeyHeld(vk, false);
+                return;
+            }
+            b.SetKeyHeld(VK_SPACE, true);
+            if (inGame % (hz * 2 / 3) == 0) {
+                if (held != 0) b.SetKeyHeld(held, false);
+                held = sideways[keys() % 3];
+                if (held != 0) b.SetKeyHeld(held, true);
+            }
+            // Everything else a player does, every few seconds of play.
+            const uint64_t second = inGame / static_cast<uint64_t>(hz);
+            if (inGame % static_cast<uint64_t>(hz) == 0 && second > 0) {
+                switch (second % 6) {
+                    case 1: b.QueuePlayerAway(); break;  // pauses play
+                    case 2: b.QueueFocusBack(); break;   // stays paused until a pause key
+                    case 3: b.QueueKeyDown('M'); break;
+                    case 4: b.QueueKeyDown('P'); break;
+                    case 5: b.QueueKeyDown('M'); break;
+                    default: break;
                 }
             }
-            if (frame > 5 && gameOverAt == 0 && game.IsGameOver()) {
-                gameOverAt = frame;
-                for (int vk : {VK_SPACE, VK_LEFT, VK_RIGHT}) backend->SetKeyHeld(vk, false);
-            }
-            if ((gameOverAt != 0 && frame == gameOverAt + 12) || frame == 40000) backend->QueueKeyDown(VK_ESCAPE);
+            if (frame == 400000) b.QueueKeyDown(VK_ESCAPE);
         });
-        if (WinMain(nullptr, nullptr, nullptr, 0) != 0) return 2;
+        if (PlayAndRecord(backend, &RunGame) != 0) return 2;
         if (gameOverAt == 0) return 3;
-        run.finalScore = game.GetScore();
-        std::string error;
-        if (!platform::WriteReplayFile(root + "/game.replay", recorder->Recording(), &error)) return 4;
         std::ofstream out(root + "/recorded.txt");
-        out << run.finalScore << '\n';
-        for (uint64_t h : run.frames) out << h << '\n';
-        std::filesystem::copy_file(root + "/log/log.txt", root + "/recorded-log.txt");
-        return out ? 0 : 5;
+        out << game.GetScore() << ' ' << firstFrame << ' ' << gameOverAt << '\n';
+        for (uint64_t h : frames) out << h << '\n';
+        fs::copy_file(root + "/log/log.txt", root + "/recorded-log.txt");
+        return out ? 0 : 4;
     }
 
-    Run Recorded() const {
-        Run run;
+    struct Recorded {
+        int score = -1;
+        uint64_t firstFrame = 0, gameOverAt = 0;
+        std::vector<uint64_t> frames;
+    };
+    Recorded ReadRecorded() const {
+        Recorded r;
         std::ifstream in(root + "/recorded.txt");
-        in >> run.finalScore;
-        uint64_t h = 0;
-        while (in >> h) run.frames.push_back(h);
-        return run;
+        in >> r.score >> r.firstFrame >> r.gameOverAt;
+        for (uint64_t h = 0; in >> h;) r.frames.push_back(h);
+        return r;
     }
 
-    // Plays the recorded file on the headless backend; `everyFrame` runs
-    // after each present.
-    std::shared_ptr<platform::PlaybackBackend> Play(Run* run, std::function<void(uint64_t)> everyFrame = nullptr) {
-        platform::ReplayFile replay;
-        std::string error;
-        EXPECT_TRUE(platform::ReadReplayFile(root + "/game.replay", &replay, &error)) << error;
-        auto player = std::make_shared<platform::PlaybackBackend>(backend, std::move(replay), WorldHash);
-        backend->SetFrameHook([run, everyFrame](platform::HeadlessBackend& b, uint64_t index) {
-            run->frames.push_back(FrameHash(b.LastFrame()));
-            if (everyFrame) everyFrame(index + 1);
-        });
-        platform::InstallBackend(player);
-        EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
-        run->finalScore = game.GetScore();
-        return player;
-    }
+    std::string ReplayFile(int score) const { return root + "/REPLAYS/replay" + std::to_string(score) + ".v3replay"; }
 };
 
-TEST_F(ReplayGameTest, PlaysBackEveryFrameTheLogAndTheScore) {
+TEST_P(ReplayGameTest, WatchedItIsTheSameGameFrameForFrameWhateverThePlayerDidBeside) {
     ASSERT_NO_FATAL_FAILURE(RecordInChild());
-    const Run recorded = Recorded();
-    ASSERT_GT(recorded.frames.size(), 600u);
-    const auto fileSize = std::filesystem::file_size(root + "/game.replay");
-    std::printf("recorded %zu frames, score %d: replay %llu bytes (%.0f bytes a minute)\n", recorded.frames.size(),
-                recorded.finalScore, static_cast<unsigned long long>(fileSize),
-                static_cast<double>(fileSize) * 3600.0 / static_cast<double>(recorded.frames.size()));
+    const Recorded recorded = ReadRecorded();
+    // Long enough for all the player does beside playing, each second in turn.
+    ASSERT_GT(recorded.gameOverAt, recorded.firstFrame + 5u * GetParam());
+    const std::string path = ReplayFile(recorded.score);
+    ASSERT_TRUE(fs::exists(path));
+    std::printf("%d Hz: a game of %llu frames (score %d), its replay %llu bytes\n", GetParam(),
+                static_cast<unsigned long long>(recorded.gameOverAt - recorded.firstFrame), recorded.score,
+                static_cast<unsigned long long>(fs::file_size(path)));
 
-    Run played;
-    auto playback = Play(&played);
-    EXPECT_EQ(playback->PlaybackState(), platform::PlaybackBackend::State::Playing) << playback->Problem();
-    EXPECT_EQ(played.finalScore, recorded.finalScore);
-    ASSERT_EQ(played.frames.size(), recorded.frames.size());
-    for (size_t i = 0; i < played.frames.size(); ++i) {
-        ASSERT_EQ(played.frames[i], recorded.frames[i]) << "frame " << i + 1;
-    }
-    EXPECT_EQ(ReadText(root + "/log/log.txt"), ReadText(root + "/recorded-log.txt"));
+    std::vector<uint64_t> shown;
+    backend->SetFrameHook(
+        [&shown](platform::HeadlessBackend& b, uint64_t) { shown.push_back(FrameHash(b.LastFrame())); });
+    testing::internal::CaptureStderr();
+    const int code = WatchReplay(path, backend, &RunGame);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(game.GetScore(), recorded.score);
+    // The game's frames from its first to the one that showed its end.
+    const std::vector<uint64_t> expected(recorded.frames.begin() + static_cast<std::ptrdiff_t>(recorded.firstFrame - 1),
+                                         recorded.frames.begin() + static_cast<std::ptrdiff_t>(recorded.gameOverAt));
+    ASSERT_EQ(shown.size(), expected.size());
+    for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i], expected[i]) << "frame " << i + 1 << " of the game";
+    const std::vector<std::string> watched = GameLines(loglines::Split(ReadText(root + "/log/replay.txt")));
+    std::vector<std::string> original = GameLines(loglines::Split(ReadText(root + "/recorded-log.txt")));
+    ASSERT_GT(watched.size(), 1000u);
+    ASSERT_LE(watched.size(), original.size());
+    original.resize(watched.size());
+    EXPECT_TRUE(watched == original) << "the log watched differs from the game's";
+    EXPECT_EQ(std::count(watched.begin(), watched.end(), "Scene ended"), static_cast<std::ptrdiff_t>(expected.size()));
 }
 
-TEST_F(ReplayGameTest, ChangedRuleStopsAtTheSecondOfTheFirstCheckAfterIt) {
+TEST_P(ReplayGameTest, AChangedRuleIsCaughtAtTheSecondOfTheGamesOwnClock) {
     ASSERT_NO_FATAL_FAILURE(RecordInChild());
-    const Run recorded = Recorded();
-    ASSERT_GT(recorded.frames.size(), 600u);
-
-    // As a game whose rules differ: from frame 470 its player stands one
-    // pixel further right. The check after frame 480 (second 8) sees it.
-    Run played;
-    auto playback = Play(&played, [](uint64_t frame) {
-        if (frame == 470) {
+    const Recorded recorded = ReadRecorded();
+    // As a game whose rules differ: 2.5 s into the game its player stands a
+    // pixel further right; the check of the third second sees it.
+    const uint64_t changeAt = static_cast<uint64_t>(GetParam()) * 5 / 2;
+    uint64_t shown = 0;
+    backend->SetFrameHook([&shown, changeAt](platform::HeadlessBackend&, uint64_t) {
+        if (++shown == changeAt) {
             const D3DXVECTOR2 at = player.GetPosition();
             player.SetPosition(at.x + 1.0f, at.y);
         }
     });
-    EXPECT_EQ(playback->PlaybackState(), platform::PlaybackBackend::State::Diverged);
-    EXPECT_EQ(playback->DivergedSecond(), 8u) << playback->Problem();
-    EXPECT_NE(playback->Problem().find("after 8 s"), std::string::npos) << playback->Problem();
-    // The game was closed there: no frame far past the check.
-    EXPECT_LT(played.frames.size(), 490u);
+    testing::internal::CaptureStderr();
+    const int code = WatchReplay(ReplayFile(recorded.score), backend, &RunGame);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(said.find("went apart from this game after 3 s of play (the game's state differs)"), std::string::npos)
+        << said;
+    EXPECT_LT(shown, changeAt + static_cast<uint64_t>(GetParam()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, ReplayGameTest, testing::Values(60, 144, 30),
+                         [](const auto& info) { return "At" + std::to_string(info.param) + "Hz"; });
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Recording as the desktop program does it (every game, written into the
-// run directory's replays as it ends): the golden play comes out byte for
-// byte as without recording, its frames, screenshots, exit code and log,
-// with the replays folder in its place or broken; its game's file is there,
-// named after the score, and holds its start. The folder keeps the newest
-// 100 of its replays and nothing else is touched; a folder that cannot be
-// written costs one warning and the replays only.
+// run directory's replays as it goes on): the golden play comes out byte
+// for byte as without recording, its frames, screenshots, exit code and
+// log, with the replays folder in its place or broken; its game's file is
+// there, named after the score, and holds that game only. The folder keeps
+// the newest 100 of its replays and nothing else is touched; a folder that
+// cannot be written costs one warning and the replays only. A program
+// killed in play leaves its game's replay up to its last seconds, which
+// the next start makes a replay that plays to where it stopped and says
+// so; an hour on the start screen before a game adds nothing to its file.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,10 +23,16 @@
 #include <string>
 
 #include "app/app_fixture.h"
+#include "app/globals.h"
+#include "app/replay_folder.h"
+#include "app/replay_program.h"
 #include "app/replay_queries.h"
+#include "app/rules_version.h"
+#include "app/win_main.h"
+#include "base/log.h"
+#include "platform/api/game_inputs.h"
 #include "platform/api/pause.h"
-#include "platform/replay/replay_file.h"
-#include "platform/replay/replay_folder.h"
+#include "replay/replay_file.h"
 #include "windows/golden_play.h"
 
 namespace {
@@ -30,15 +40,16 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs body in a child process (the game's globals serve one run) and
-// returns its exit status; -1 when it died.
+// returns its exit status; -1 when it died, -SIGNAL when a signal ended it.
 int InChild(const std::function<int()>& body) {
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == -1) return -1;
     if (child == 0) _exit(body());
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    if (waitpid(child, &status, 0) != child) return -1;
+    if (WIFSIGNALED(status)) return -WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Two records alike, or where they first differ (never gtest's diff of the
@@ -55,6 +66,36 @@ void ExpectSameRecord(const std::string& actual, const std::string& expected) {
                   << "\", got \"" << actual.substr(start, 80) << "\"";
 }
 
+// Records every game on screen into the folder, as the program does; the
+// folder, to wait for its writing.
+std::shared_ptr<ReplayFolder> StartRecording(std::shared_ptr<platform::Backend> screen,
+                                             const std::string& folder = kReplayFolder) {
+    platform::InstallBackend(std::move(screen));
+    auto replays = std::make_shared<ReplayFolder>(folder);
+    replays->FinishLeftovers();
+    platform::InstallGameInputs(std::make_shared<platform::GameRecorder>(
+        platform::RecordedGame{&SaveGameState, &ReplayStateHash, &ReplayScore}, replays));
+    return replays;
+}
+
+// The frames a replay's game ran.
+uint64_t FramesIn(const replay::File& file) {
+    replay::InputStream stream(file);
+    uint64_t frames = 0;
+    for (replay::Input input; stream.Next(&input);) frames += input.kind == replay::Input::Kind::Frame ? 1 : 0;
+    return frames;
+}
+
+// A small game's replay, as the folder gets it.
+void SaveSmall(ReplayFolder& replays, int score) {
+    replays.Begin(replay::Beginning{0, 0, {1, 2, 3}});
+    replays.Inputs({0x01}, score);
+    replays.End(score);
+    replays.Drain();
+}
+
+int RunGame() { return WinMain(nullptr, nullptr, nullptr, 0); }
+
 class ReplayRecordingTest : public AppFixture {
 protected:
     // Plays the golden play in a child, recording every game as the
@@ -64,12 +105,14 @@ protected:
         const int status = InChild([&] {
             platform::SetPlayQuery(&IsGamePlayed);
             auto screen = std::make_shared<platform::HeadlessBackend>();
+            std::shared_ptr<ReplayFolder> replays;
             if (recording) {
-                platform::InstallBackend(platform::RecordEveryGame(screen, &ReplayStateHash, &ReplayScore));
+                replays = StartRecording(screen);
             } else {
                 platform::InstallBackend(screen);
             }
             std::vector<std::string> record = golden::Play(*screen);
+            if (replays) replays->Drain();
             record.push_back("log " + golden::ReadBytes("../log/log.txt"));
             std::ofstream file(out, std::ios::binary);
             for (const std::string& line : record) file << line << '\n';
@@ -95,23 +138,22 @@ TEST_F(ReplayRecordingTest, GoldenPlayIsByteForByteTheSameAndItsGameIsSaved) {
     const std::string recorded = GoldenRecord(true);
     ExpectSameRecord(recorded, plain);
 
-    // The game's file, named after its score, holds the run up to the game
-    // over with the game's start.
+    // The game's file, named after its score, holds its game only: Space
+    // came after frame 6, so its frames are the 7th to the one that showed
+    // the game lost (the health set to none after frame kLoseAt).
     const size_t at = plain.find("screenshot screen");
     ASSERT_NE(at, std::string::npos);
     const std::set<std::string> replays = Replays();
     ASSERT_EQ(replays.size(), 1u);
     const std::string name = *replays.begin();
     EXPECT_EQ(name.rfind("replay", 0), 0u);
-    platform::ReplayFile replay;
+    replay::File replay;
     std::string error;
-    ASSERT_TRUE(platform::ReadReplayFile(root + "/REPLAYS/" + name, &replay, &error)) << error;
-    ASSERT_EQ(replay.GameStarts().size(), 1u);
-    // Space in frame 6: the game is on from frame 7, whose messages took it.
-    EXPECT_EQ(replay.GameStarts()[0], 6u);
-    EXPECT_EQ(replay.FrameCount(), golden::kLoseAt + 2);
+    ASSERT_TRUE(replay::ReadFile(root + "/REPLAYS/" + name, kRulesVersion, &replay, &error)) << error;
+    EXPECT_FALSE(replay.CutShort());
+    EXPECT_EQ(FramesIn(replay), golden::kLoseAt + 1 - 6);
     // Its score names the game-over screenshot too.
-    const std::string score = name.substr(6, name.size() - 6 - std::string(platform::kReplayExtension).size());
+    const std::string score = name.substr(6, name.size() - 6 - std::string(kReplayExtension).size());
     EXPECT_NE(plain.find("screenshot screen" + score + ".bmp"), std::string::npos) << name;
 }
 
@@ -127,14 +169,6 @@ TEST_F(ReplayRecordingTest, GoldenPlayIsTheSameWhereReplaysCannotBeWritten) {
     EXPECT_EQ(said.rfind("vantora3: ", 0), 0u) << said;
     EXPECT_NE(said.find("without saving replays"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-}
-
-// A replay of frames enough to be a file.
-platform::ReplayFile SmallReplay() {
-    platform::ReplayFile replay;
-    replay.AddGameStart();
-    replay.AddFrame({});
-    return replay;
 }
 
 TEST_F(ReplayRecordingTest, FolderKeepsTheNewest100OfItsReplaysOnly) {
@@ -153,8 +187,8 @@ TEST_F(ReplayRecordingTest, FolderKeepsTheNewest100OfItsReplaysOnly) {
         std::ofstream(folder + name) << "theirs";
         fs::last_write_time(folder + name, now - std::chrono::hours(1000));
     }
-    platform::ReplayFolder replays(folder);
-    ASSERT_TRUE(replays.Save(SmallReplay(), 12345));
+    ReplayFolder replays(folder);
+    SaveSmall(replays, 12345);
     std::set<std::string> left = Replays();
     for (const std::string& name : foreign) EXPECT_EQ(left.erase(name), 1u) << name;
     EXPECT_EQ(left.size(), 100u);
@@ -163,7 +197,7 @@ TEST_F(ReplayRecordingTest, FolderKeepsTheNewest100OfItsReplaysOnly) {
     EXPECT_EQ(left.count("replay12345.v3replay"), 1u);
 
     // The same score again replaces its file: still 100.
-    ASSERT_TRUE(replays.Save(SmallReplay(), 12345));
+    SaveSmall(replays, 12345);
     left = Replays();
     EXPECT_EQ(left.size(), 100u + foreign.size());
     EXPECT_EQ(left.count("replay10.v3replay"), 1u);
@@ -188,11 +222,10 @@ TEST_F(ReplayRecordingTest, FolderThatCannotBeWrittenIsSaidOnceAndNothingElseHap
              fs::remove_all(root + "/REPLAYS");
              fs::create_directory_symlink("/proc", root + "/REPLAYS");
          }},
-        // The files being written lead to a device that is always full.
+        // The file being written leads to a device that is always full.
         {"a full disk",
          [](const std::string& root) {
-             for (const char* name : {"replay77.v3replay.part", "replay78.v3replay.part"})
-                 fs::create_symlink("/dev/full", root + "/REPLAYS/" + name);
+             fs::create_symlink("/dev/full", root + "/REPLAYS/playing-" + std::to_string(getpid()) + ".v3replay.part");
          }},
     };
     for (const BrokenFolder& c : cases) {
@@ -200,13 +233,14 @@ TEST_F(ReplayRecordingTest, FolderThatCannotBeWrittenIsSaidOnceAndNothingElseHap
         fs::remove_all(root + "/REPLAYS");
         fs::create_directory(root + "/REPLAYS");
         c.make(root);
-        platform::ReplayFolder replays(root + "/REPLAYS/");
+        ReplayFolder replays(root + "/REPLAYS/");
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(replays.Save(SmallReplay(), 77));
-        EXPECT_FALSE(replays.Save(SmallReplay(), 78));
+        SaveSmall(replays, 77);
+        SaveSmall(replays, 78);
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said.rfind("vantora3: ", 0), 0u) << said;
-        EXPECT_NE(said.find("replay77.v3replay"), std::string::npos) << said;
+        EXPECT_NE(said.find(".v3replay.part"), std::string::npos) << said;
+        EXPECT_NE(said.find("without saving replays"), std::string::npos) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_FALSE(fs::exists("/proc/replay77.v3replay"));
         EXPECT_TRUE(fs::is_character_file("/dev/full"));
@@ -214,26 +248,126 @@ TEST_F(ReplayRecordingTest, FolderThatCannotBeWrittenIsSaidOnceAndNothingElseHap
 }
 
 // A replay that cannot be written whole (here a full disk) leaves the file
-// of the same name as it was, and no part of the new one; one written whole
-// replaces it, with nothing left beside it.
+// of the same name as it was; at the next start what was written of it is
+// finished or cleared, with nothing left beside the replays.
 TEST_F(ReplayRecordingTest, AReplayIsPutInPlaceOnlyWholeAndTheOldOneOfItsNameStaysUntilThen) {
     const std::string folder = root + "/REPLAYS/";
     std::ofstream(folder + "replay77.v3replay") << "the older game";
-    fs::create_symlink("/dev/full", folder + "replay77.v3replay.part");
-    platform::ReplayFolder replays(folder);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(replays.Save(SmallReplay(), 77));
-    testing::internal::GetCapturedStderr();
+    const std::string part = folder + "playing-" + std::to_string(getpid()) + ".v3replay.part";
+    fs::create_symlink("/dev/full", part);
+    {
+        ReplayFolder replays(folder);
+        testing::internal::CaptureStderr();
+        SaveSmall(replays, 77);
+        testing::internal::GetCapturedStderr();
+    }
     std::ifstream older(folder + "replay77.v3replay");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "the older game");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(folder + "replay77.v3replay.part")));
-
-    platform::ReplayFolder again(folder);
-    ASSERT_TRUE(again.Save(SmallReplay(), 77));
-    platform::ReplayFile read;
+    // The next run (another process) clears the part that holds no game.
+    fs::rename(part, folder + "playing-1.v3replay.part");
+    ReplayFolder again(folder);
+    again.FinishLeftovers();
+    SaveSmall(again, 77);
+    replay::File read;
     std::string error;
-    EXPECT_TRUE(platform::ReadReplayFile(folder + "replay77.v3replay", &read, &error)) << error;
+    EXPECT_TRUE(replay::ReadFile(folder + "replay77.v3replay", kRulesVersion, &read, &error)) << error;
     EXPECT_EQ(Replays(), std::set<std::string>{"replay77.v3replay"});
+}
+
+// The scripted play of the tests below: Space at `start`, then fire held
+// and Left and Right in turn.
+void ScriptPlay(platform::HeadlessBackend& b, uint64_t frame, uint64_t start) {
+    b.AdvanceCounter(1000000000 / 60);
+    if (frame == start) b.QueueKeyDown(VK_SPACE);
+    if (frame > start) {
+        b.SetKeyHeld(VK_SPACE, true);
+        b.SetKeyHeld(VK_LEFT, (frame / 50) % 2 == 0);
+        b.SetKeyHeld(VK_RIGHT, (frame / 50) % 2 == 1);
+    }
+}
+
+TEST_F(ReplayRecordingTest, AProgramKilledInPlayLeavesItsGameUpToItsLastSecondsToWatch) {
+    platform::SetPlayQuery(&IsGamePlayed);
+    // Killed ten seconds into a game, its writing done so far on the disk.
+    const int status = InChild([this] {
+        std::shared_ptr<ReplayFolder> replays = StartRecording(backend);
+        backend->SetFrameHook([&replays](platform::HeadlessBackend& b, uint64_t index) {
+            ScriptPlay(b, index + 1, 30);
+            if (index + 1 == 30 + 600) {
+                replays->Drain();
+                kill(getpid(), SIGKILL);
+            }
+        });
+        return RunGame();
+    });
+    ASSERT_EQ(status, -SIGKILL);
+    std::set<std::string> left = Replays();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_NE(left.begin()->find(".v3replay.part"), std::string::npos) << *left.begin();
+
+    // The next start makes it its game's replay, named after the score it had.
+    ReplayFolder next(root + "/REPLAYS/");
+    next.FinishLeftovers();
+    left = Replays();
+    ASSERT_EQ(left.size(), 1u);
+    const std::string name = *left.begin();
+    EXPECT_EQ(name.rfind("replay", 0), 0u);
+    EXPECT_EQ(name.find(".part"), std::string::npos) << name;
+    replay::File file;
+    std::string error;
+    ASSERT_TRUE(replay::ReadFile(root + "/REPLAYS/" + name, kRulesVersion, &file, &error)) << error;
+    EXPECT_TRUE(file.CutShort());
+    // Written every two seconds or so of play: at least the first eight of the ten.
+    EXPECT_GE(FramesIn(file), 8u * 60u);
+    EXPECT_LE(FramesIn(file), 600u);
+
+    // Watched, it plays to where it stopped, and says so.
+    std::vector<uint64_t> shown;
+    testing::internal::CaptureStderr();
+    const int code = WatchReplay(root + "/REPLAYS/" + name, backend, &RunGame);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(said.find(name + ": cut short after "), std::string::npos) << said;
+    EXPECT_NE(said.find("s of play: the recording stopped there"), std::string::npos) << said;
+    EXPECT_EQ(backend->PresentCount(), FramesIn(file));
+}
+
+TEST_F(ReplayRecordingTest, AnHourOnTheStartScreenBeforeAGameAddsNothingToItsFile) {
+    platform::SetPlayQuery(&IsGamePlayed);
+    // Nothing painted and no log: an hour of start screen in some seconds.
+    class Unseen : public platform::HeadlessBackend {
+    public:
+        bool Paints() const override { return false; }
+    };
+    auto screen = std::make_shared<Unseen>();
+    screen->SetCounter(0);
+    screen->SetMilliseconds(4242);
+    screen->SetKeepFrames(false);
+    SetLogPath("");
+    constexpr uint64_t kHour = 60 * 60 * 60;
+    std::shared_ptr<ReplayFolder> replays = StartRecording(screen);
+    screen->SetFrameHook([](platform::HeadlessBackend& b, uint64_t index) {
+        const uint64_t frame = index + 1;
+        ScriptPlay(b, frame, kHour);
+        // Keys now and then on the start screen, as a player waiting would.
+        if (frame < kHour && frame % 6000 == 0) b.QueueKeyDown(frame % 12000 == 0 ? VK_UP : VK_DOWN);
+        if (frame == kHour + 60 * 60) b.QueueKeyDown(VK_ESCAPE);
+    });
+    ASSERT_EQ(RunGame(), 0);
+    replays->Drain();
+    const std::set<std::string> names = Replays();
+    ASSERT_EQ(names.size(), 1u);
+    const std::string path = root + "/REPLAYS/" + *names.begin();
+    replay::File file;
+    std::string error;
+    ASSERT_TRUE(replay::ReadFile(path, kRulesVersion, &file, &error)) << error;
+    // The game's frames (a minute at most: it may be lost sooner), and the
+    // game's state, in some kilobytes.
+    EXPECT_GT(FramesIn(file), 600u);
+    EXPECT_LE(FramesIn(file), 60u * 60u);
+    std::printf("an hour of start screen, then a game of %llu frames: a replay of %llu bytes\n",
+                static_cast<unsigned long long>(FramesIn(file)), static_cast<unsigned long long>(fs::file_size(path)));
+    EXPECT_LT(fs::file_size(path), 64u * 1024u);
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // Watching a replay as `vantora3 --replay FILE` does, on the headless
 // backend: a run of two games recorded through the program's own wiring (in
 // a child process: the game's globals serve one run) leaves a file per
-// game; each watched from its file shows exactly the frames of its game
-// (those before its start run unseen), writes the same log and ends with
-// the same score and status 0, leaving the run's log and replays as they
-// were. The viewer's keys: Escape leaves with status 0, P holds the game
-// (no frames meanwhile), Right and Left set the speed (8x shows one frame in
-// eight and ends alike). Bad files, and a game that goes apart from its
-// checks: one line naming the file and what is wrong, status 1.
+// game; each watched from its file shows exactly the frames of its game,
+// writes the same log from the game's start and ends with the same score
+// and status 0, leaving the run's log and replays as they were. The
+// viewer's keys: Escape leaves with status 0, every pause key (P, Pause, a
+// pad's Start) holds the replay (no frames meanwhile) and resumes it, Right
+// and Left set the speed (8x shows one frame in eight and ends alike). Bad
+// files, and a game that goes apart from its checks: one line naming the
+// file and what is wrong, status 1, before any frame where the file is bad.
+// The command line read the same way by the three programs.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,11 +26,12 @@
 
 #include "app/app_fixture.h"
 #include "app/globals.h"
+#include "app/replay_program.h"
 #include "app/replay_queries.h"
+#include "app/rules_version.h"
 #include "app/win_main.h"
 #include "platform/api/pause.h"
-#include "platform/replay/replay_folder.h"
-#include "platform/replay/replay_viewer.h"
+#include "replay/replay_file.h"
 
 namespace {
 
@@ -68,9 +71,9 @@ protected:
     }
 
     int RecordTwoGamesHere() {
-        platform::InstallBackend(platform::RecordEveryGame(backend, &ReplayStateHash, &ReplayScore));
         std::vector<uint64_t> frames;
         std::vector<int> scores;
+        std::vector<uint64_t> firsts;
         std::mt19937 keys(20261214);
         const int sideways[] = {VK_LEFT, VK_RIGHT, 0};
         int held = 0;
@@ -78,7 +81,10 @@ protected:
         DriveFrames([&](uint64_t frame) {
             frames.push_back(FrameHash(backend->LastFrame()));
             if (frame == 3) backend->QueueKeyDown(VK_DOWN);  // the hardest setting: games are short
-            if (frame == 5) backend->QueueKeyDown(VK_SPACE);
+            if (frame == 5) {
+                backend->QueueKeyDown(VK_SPACE);
+                firsts.push_back(frame + 1);
+            }
             const bool playing = !game.IsGameOver();
             if (playing) {
                 backend->SetKeyHeld(VK_SPACE, true);
@@ -95,16 +101,18 @@ protected:
             if (firstOver != 0 && frame == firstOver + 30) {
                 backend->QueueKeyDown(VK_SPACE);
                 secondStart = frame;
+                firsts.push_back(frame + 1);
             }
             if ((secondStart != 0 && frame == secondStart + 300) || frame == 30000) {
                 scores.push_back(game.GetScore());
                 backend->QueueKeyDown(VK_ESCAPE);
             }
         });
-        if (RunGame() != 0 || scores.size() != 2) return 2;
+        if (PlayAndRecord(backend, &RunGame) != 0 || scores.size() != 2) return 2;
         std::ofstream out(root + kRecordedFrames);
         for (uint64_t h : frames) out << h << '\n';
-        std::ofstream(root + kScores) << scores[0] << ' ' << scores[1] << '\n';
+        std::ofstream(root + kScores) << scores[0] << ' ' << scores[1] << ' ' << firsts[0] << ' ' << firstOver << ' '
+                                      << firsts[1] << ' ' << secondStart + 300 << '\n';
         fs::copy_file(root + "/log/log.txt", root + "/recorded-log.txt");
         return out ? 0 : 3;
     }
@@ -119,6 +127,14 @@ protected:
         std::vector<int> scores(2, -1);
         std::ifstream(root + kScores) >> scores[0] >> scores[1];
         return scores;
+    }
+    // Each game's first frame and last frame (counted from 1 in the run).
+    std::vector<std::pair<uint64_t, uint64_t>> RecordedGames() const {
+        int score = 0;
+        std::vector<std::pair<uint64_t, uint64_t>> games(2);
+        std::ifstream(root + kScores) >> score >> score >> games[0].first >> games[0].second >> games[1].first >>
+            games[1].second;
+        return games;
     }
     std::string ReplayPath(int score) const { return root + "/REPLAYS/replay" + std::to_string(score) + ".v3replay"; }
 
@@ -135,21 +151,29 @@ protected:
 
     // Watches path on the headless backend; every presented frame's hash
     // goes to *shown, and script(present) runs after each present.
-    int Watch(const std::string& path, std::vector<uint64_t>* shown, std::function<void(uint64_t)> script = nullptr,
-              platform::PlaybackBackend::StateCheck check = &ReplayStateHash) {
+    int Watch(const std::string& path, std::vector<uint64_t>* shown, std::function<void(uint64_t)> script = nullptr) {
         backend->SetFrameHook([shown, script](platform::HeadlessBackend& b, uint64_t index) {
             if (shown != nullptr) shown->push_back(FrameHash(b.LastFrame()));
             if (script) script(index + 1);
         });
-        return platform::WatchReplay(path, backend, std::move(check), &RunGame);
+        return WatchReplay(path, backend, &RunGame);
     }
 };
 
-// The log's lines up to the end of its last whole frame.
-std::vector<std::string> UpToLastFrame(std::vector<std::string> lines) {
-    const auto last = std::find(lines.rbegin(), lines.rend(), "Scene ended");
-    lines.erase(last.base(), lines.end());
-    return lines;
+// The log's lines from the n-th game's reset on (n from 0), up to the end of
+// its last whole frame.
+std::vector<std::string> GameLines(const std::vector<std::string>& lines, int n) {
+    auto from = lines.begin();
+    for (int i = 0; i <= n && from != lines.end(); ++i) {
+        if (i > 0) ++from;
+        from = std::find(from, lines.end(),
+                         "Spiel zur\xFC"
+                         "ckgesetzt");
+    }
+    std::vector<std::string> game(from, lines.end());
+    const auto last = std::find(game.rbegin(), game.rend(), "Scene ended");
+    game.erase(last.base(), game.end());
+    return game;
 }
 
 // Which game's file is watched: one process watches one game.
@@ -165,17 +189,12 @@ TEST_P(ReplayViewerGameTest, ShowsItsGameTheLogAndTheScoreAndLeavesTheRunAsItWas
         ASSERT_NE(scores[0], scores[1]) << "the second game's file replaced the first's";
     }
     const std::string path = ReplayPath(scores[game]);
-    platform::ReplayFile replay;
-    std::string error;
-    ASSERT_TRUE(platform::ReadReplayFile(path, &replay, &error)) << error;
-    ASSERT_EQ(replay.GameStarts().size(), static_cast<size_t>(game + 1));
-    const uint64_t start = replay.GameStarts().back();
-    // The frames presented: from the game's start to its last present.
-    ASSERT_GT(replay.FrameCount(), start + 300);
-    const std::vector<uint64_t> expected(recorded.begin() + static_cast<std::ptrdiff_t>(start),
-                                         recorded.begin() + static_cast<std::ptrdiff_t>(replay.FrameCount() - 1));
-    std::printf("game %d: frames %llu to %llu of %zu, score %d\n", game + 1, static_cast<unsigned long long>(start),
-                static_cast<unsigned long long>(replay.FrameCount() - 1), recorded.size(), scores[game]);
+    const auto [first, last] = RecordedGames()[game];
+    ASSERT_GE(last, first + 299);
+    const std::vector<uint64_t> expected(recorded.begin() + static_cast<std::ptrdiff_t>(first - 1),
+                                         recorded.begin() + static_cast<std::ptrdiff_t>(last));
+    std::printf("game %d: frames %llu to %llu of %zu, score %d\n", game + 1, static_cast<unsigned long long>(first),
+                static_cast<unsigned long long>(last), recorded.size(), scores[game]);
     const auto before = RunFiles();
     std::vector<uint64_t> shown;
     testing::internal::CaptureStderr();
@@ -184,15 +203,14 @@ TEST_P(ReplayViewerGameTest, ShowsItsGameTheLogAndTheScoreAndLeavesTheRunAsItWas
     EXPECT_EQ(code, 0);
     EXPECT_EQ(::game.GetScore(), scores[game]);
     ASSERT_EQ(shown.size(), expected.size());
-    for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i], expected[i]) << "frame " << start + i + 1;
+    for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i], expected[i]) << "frame " << first + i;
     // The log of what was watched, beside the run's own, which stays.
-    const std::vector<std::string> watched = UpToLastFrame(loglines::Split(ReadText(root + "/log/replay.txt")));
-    std::vector<std::string> original = loglines::Split(ReadText(root + "/recorded-log.txt"));
+    const std::vector<std::string> watched = GameLines(loglines::Split(ReadText(root + "/log/replay.txt")), 0);
+    std::vector<std::string> original = GameLines(loglines::Split(ReadText(root + "/recorded-log.txt")), game);
     ASSERT_LE(watched.size(), original.size());
     original.resize(watched.size());
     EXPECT_TRUE(watched == original) << "the log watched differs from the game's";
-    EXPECT_EQ(std::count(watched.begin(), watched.end(), "Scene ended"),
-              static_cast<std::ptrdiff_t>(replay.FrameCount() - 1));
+    EXPECT_EQ(std::count(watched.begin(), watched.end(), "Scene ended"), static_cast<std::ptrdiff_t>(expected.size()));
     // The sign went over the screen's pictures; the frames above are the game's own.
     EXPECT_TRUE(backend->ReplaySignShown());
     auto after = RunFiles();
@@ -205,12 +223,14 @@ INSTANTIATE_TEST_SUITE_P(Games, ReplayViewerGameTest, testing::Values(0, 1), [](
 });
 
 // A whole replay of one short game's frames, as bytes.
-std::vector<uint8_t> GoodReplayBytes() {
-    platform::ReplayFile replay;
-    replay.AddFrame({});
-    replay.AddGameStart();
-    for (int i = 0; i < 10; ++i) replay.AddFrame({});
-    return replay.Encode();
+std::vector<uint8_t> GoodReplayBytes(uint32_t rules = kRulesVersion) {
+    std::vector<uint8_t> bytes = replay::FileHeader(rules);
+    auto append = [&bytes](const std::vector<uint8_t>& more) { bytes.insert(bytes.end(), more.begin(), more.end()); };
+    append(replay::BeginningChunk(replay::Beginning{0, 0, {}}));
+    RangeCoder::Context context;
+    append(replay::InputsChunk({0x01, 0x01}, 0, context));
+    append(replay::EndChunk(replay::kEnded));
+    return bytes;
 }
 
 struct BadFile {
@@ -224,31 +244,28 @@ TEST_F(ReplayViewerTest, BadFileIsOneLineNamingItAndWhatIsWrongWithStatus1) {
     const BadFile cases[] = {
         {"not a replay", [](std::vector<uint8_t>) { return std::string("Punkte: 1250\n"); }, "not a replay"},
         {"empty", [](std::vector<uint8_t>) { return std::string(); }, "not a replay"},
-        {"truncated",
-         [](std::vector<uint8_t> b) {
-             return std::string(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(b.size() - 3));
-         },
-         "truncated"},
-        {"from a newer version",
+        {"cut short in its beginning", [](std::vector<uint8_t> b) { return std::string(b.begin(), b.begin() + 30); },
+         "cut short before its game began"},
+        {"from a newer format",
          [magic](std::vector<uint8_t> b) {
              b[magic] = 0x7F;
              return std::string(b.begin(), b.end());
          },
          "newer"},
+        {"of other rules",
+         [](std::vector<uint8_t>) {
+             const std::vector<uint8_t> b = GoodReplayBytes(kRulesVersion + 1);
+             return std::string(b.begin(), b.end());
+         },
+         "recorded by version"},
         {"damaged",
          [](std::vector<uint8_t> b) {
-             b[b.size() - 2] ^= 0x40;
+             b[b.size() - 12] ^= 0x40;
              return std::string(b.begin(), b.end());
          },
          "damaged"},
-        {"no game in it",
-         [](std::vector<uint8_t>) {
-             platform::ReplayFile replay;
-             replay.AddFrame({});
-             const std::vector<uint8_t> b = replay.Encode();
-             return std::string(b.begin(), b.end());
-         },
-         "no game"},
+        {"its game's state not this game's", [](std::vector<uint8_t> b) { return std::string(b.begin(), b.end()); },
+         "damaged (its game's state cannot be taken up)"},
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,7 +278,7 @@ TEST_F(ReplayViewerTest, BadFileIsOneLineNamingItAndWhatIsWrongWithStatus1) {
         EXPECT_EQ(said.rfind("vantora3: " + path + ": ", 0), 0u) << said;
         EXPECT_NE(said.find(c.what), std::string::npos) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        // Nothing ran: no window, no frame.
+        // Nothing played: not a frame.
         EXPECT_EQ(backend->PresentCount(), 0u);
     }
     testing::internal::CaptureStderr();
@@ -273,28 +290,45 @@ TEST_F(ReplayViewerTest, BadFileIsOneLineNamingItAndWhatIsWrongWithStatus1) {
 TEST_F(ReplayViewerTest, GameThatGoesApartStopsWithTheSecondAndStatus1) {
     ASSERT_NO_FATAL_FAILURE(RecordTwoGames());
     const std::string path = ReplayPath(RecordedScores()[1]);
-    // As a game of other rules: from frame 130 on its world hashes otherwise;
-    // the check after frame 180 (second 3) sees it.
-    uint64_t frames = 0;
+    // As a game of other rules: from frame 130 of the game on its ship stands
+    // a pixel further right; the check of its third second sees it.
     testing::internal::CaptureStderr();
-    const int code = Watch(path, nullptr, nullptr, [&frames] { return ReplayStateHash() + (++frames >= 3 ? 1u : 0u); });
+    const int code = Watch(path, nullptr, [](uint64_t present) {
+        if (present == 130) player.SetPosition(player.GetPosition().x + 1.0f, player.GetPosition().y);
+    });
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 1);
     EXPECT_EQ(said.rfind("vantora3: " + path + ": ", 0), 0u) << said;
-    EXPECT_NE(said.find("after 3 s"), std::string::npos) << said;
+    EXPECT_NE(said.find("after 3 s of play"), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
-TEST_F(ReplayViewerTest, EscapeLeavesWithStatus0AndThePauseHoldsTheGame) {
+// Each key or button that pauses play holds the replay, and again resumes it.
+class ReplayViewerPauseTest : public ReplayViewerTest, public testing::WithParamInterface<const char*> {
+protected:
+    void Press(platform::HeadlessBackend& b) {
+        const std::string how = GetParam();
+        if (how == "P") b.QueueKeyDown('P');
+        if (how == "Pause") b.QueueKeyDown(VK_PAUSE);
+        if (how == "PadStart") {
+            platform::PadReading down;
+            down.Set(platform::PadButton::Start, true);
+            b.QueuePadReading(0, down);
+            b.QueuePadReading(0, platform::PadReading{});
+        }
+    }
+};
+
+TEST_P(ReplayViewerPauseTest, HoldsTheReplayAndEscapeLeavesWithStatus0) {
     ASSERT_NO_FATAL_FAILURE(RecordTwoGames());
     const std::string path = ReplayPath(RecordedScores()[0]);
-    // Paused at the 20th frame shown, resumed at the third wait, left with
+    // Held at the 20th frame shown, resumed at the third wait, left with
     // Escape at the 40th.
     uint64_t presentsWhenPaused = 0, presentsWhenResumed = 0;
     backend->SetWaitHook([&](platform::HeadlessBackend& b, uint64_t wait) {
         if (wait == 2) {
             presentsWhenResumed = b.PresentCount();
-            b.QueueKeyDown('P');
+            Press(b);
         }
     });
     std::vector<uint64_t> shown;
@@ -302,7 +336,7 @@ TEST_F(ReplayViewerTest, EscapeLeavesWithStatus0AndThePauseHoldsTheGame) {
     const int code = Watch(path, &shown, [&](uint64_t present) {
         if (present == 20) {
             presentsWhenPaused = backend->PresentCount();
-            backend->QueueKeyDown('P');
+            Press(*backend);
         }
         if (present == 40) backend->QueueKeyDown(VK_ESCAPE);
     });
@@ -310,19 +344,18 @@ TEST_F(ReplayViewerTest, EscapeLeavesWithStatus0AndThePauseHoldsTheGame) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(shown.size(), 40u);
     EXPECT_EQ(presentsWhenResumed, presentsWhenPaused);
-    // The screen showed the pause sign and took it down; the game saw no pause.
+    // The screen showed the pause sign and took it down.
     EXPECT_EQ(backend->PauseChanges(), (std::vector<bool>{true, false}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, ReplayViewerPauseTest, testing::Values("P", "Pause", "PadStart"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(ReplayViewerTest, At8xOneFrameInEightIsShownAndTheGameEndsAlike) {
     ASSERT_NO_FATAL_FAILURE(RecordTwoGames());
     const std::vector<uint64_t> recorded = RecordedFrames();
     const int score = RecordedScores()[0];
-    platform::ReplayFile replay;
-    std::string error;
-    ASSERT_TRUE(platform::ReadReplayFile(ReplayPath(score), &replay, &error)) << error;
-    const uint64_t start = replay.GameStarts().back();
-    const uint64_t last = replay.FrameCount() - 2;  // the last frame presented
+    const auto [first, last] = RecordedGames()[0];
     // Right four times (once more than 8x needs), Left once, Right again.
     std::vector<uint64_t> shown;
     const auto began = std::chrono::steady_clock::now();
@@ -333,53 +366,53 @@ TEST_F(ReplayViewerTest, At8xOneFrameInEightIsShownAndTheGameEndsAlike) {
     });
     // A measurement, not a limit: the game's frames as fast as they run here.
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::printf(
-        "watched %llu frames at 8x on the headless backend in %.2f s: %.2f ms a frame, so ten minutes of "
-        "play (36000 frames) in some %.0f s where presenting costs nothing\n",
-        static_cast<unsigned long long>(replay.FrameCount()), seconds,
-        1000.0 * seconds / static_cast<double>(replay.FrameCount()),
-        36000.0 * seconds / static_cast<double>(replay.FrameCount()));
+    std::printf("watched %llu frames at 8x on the headless backend in %.2f s: %.2f ms a frame\n",
+                static_cast<unsigned long long>(last - first + 1), seconds,
+                1000.0 * seconds / static_cast<double>(last - first + 1));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(::game.GetScore(), score);
-    // The first frame at 1x, then every eighth: start+1+8, start+1+16...
+    // The first frame at 1x, then every eighth: first+8, first+16...
     ASSERT_GE(shown.size(), 2u);
-    EXPECT_EQ(shown[0], recorded[start]);
-    EXPECT_EQ(shown.size(), 1 + (last - (start + 1) + 1) / 8);
-    for (size_t i = 1; i < shown.size(); ++i) ASSERT_EQ(shown[i], recorded[start + 8 * i]) << "frame shown " << i;
+    EXPECT_EQ(shown[0], recorded[first - 1]);
+    EXPECT_EQ(shown.size(), 1 + (last - first) / 8);
+    for (size_t i = 1; i < shown.size(); ++i) ASSERT_EQ(shown[i], recorded[first - 1 + 8 * i]) << "frame shown " << i;
 }
 
 }  // namespace
 
-// The replay a command line names, on a system that starts its program with
-// a lone file (Windows) and on one that does not (Linux, the page): the
-// option's own file always, a lone file only where asked, never the option
-// taken for a file nor more than the rule's arguments.
-TEST(ReplayFileArgument, TheOptionsFileAlwaysALoneFileOnlyWhereTheSystemOpensFilesSo) {
+// The command line as the three programs read it, on a system that starts
+// its program with a lone file (Windows) and on one that does not (Linux,
+// the page): the options' own file always, a lone file only where asked,
+// never an option taken for a file, and anything else the game.
+TEST(ReadCommandLine, TheOptionsFileAlwaysALoneFileOnlyWhereTheSystemOpensFilesSo) {
+    using Kind = ProgramCommand::Kind;
     struct Case {
-        std::vector<std::string> args;
-        const char* withLoneFiles;
-        const char* withoutLoneFiles;
+        std::vector<const char*> args;
+        Kind withLoneFiles;
+        Kind withoutLoneFiles;
+        const char* file;
     };
     const Case cases[] = {
-        {{}, nullptr, nullptr},
-        {{"--replay", "a.v3replay"}, "a.v3replay", "a.v3replay"},
-        {{"a.v3replay"}, "a.v3replay", nullptr},
-        {{"--replay"}, nullptr, nullptr},
-        {{"a.v3replay", "b.v3replay"}, nullptr, nullptr},
-        {{"--replay", "a.v3replay", "b.v3replay"}, nullptr, nullptr},
-        {{"--other", "a.v3replay"}, nullptr, nullptr},
+        {{}, Kind::Play, Kind::Play, ""},
+        {{"--replay", "a.v3replay"}, Kind::Watch, Kind::Watch, "a.v3replay"},
+        {{"--check", "a.v3replay"}, Kind::Check, Kind::Check, "a.v3replay"},
+        {{"a.v3replay"}, Kind::Watch, Kind::Play, "a.v3replay"},
+        {{"--replay"}, Kind::Play, Kind::Play, ""},
+        {{"--check"}, Kind::Play, Kind::Play, ""},
+        {{"a.v3replay", "b.v3replay"}, Kind::Play, Kind::Play, ""},
+        {{"--replay", "a.v3replay", "b.v3replay"}, Kind::Play, Kind::Play, ""},
+        {{"--other", "a.v3replay"}, Kind::Play, Kind::Play, ""},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> owned = {"vantora3"};
-        owned.insert(owned.end(), c.args.begin(), c.args.end());
-        std::vector<char*> argv;
-        for (std::string& a : owned) argv.push_back(a.data());
-        const int argc = static_cast<int>(argv.size());
+        std::vector<const char*> argv = {"vantora3"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
         for (const bool lone : {true, false}) {
-            const char* expected = lone ? c.withLoneFiles : c.withoutLoneFiles;
-            const char* got = platform::ReplayFileArgument(argc, argv.data(), lone);
-            const std::string shown = got != nullptr ? got : "(none)";
-            EXPECT_EQ(shown, expected != nullptr ? expected : "(none)") << "argc " << argc << ", lone files " << lone;
+            const ProgramCommand got = ReadCommandLine(static_cast<int>(argv.size()), argv.data(), lone);
+            const Kind expected = lone ? c.withLoneFiles : c.withoutLoneFiles;
+            EXPECT_EQ(got.kind, expected) << "arguments " << c.args.size() << ", lone files " << lone;
+            if (got.kind == expected && expected != Kind::Play) {
+                EXPECT_EQ(got.file, c.file);
+            }
         }
     }
 }

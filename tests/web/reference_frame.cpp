@@ -18,11 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "app/replay_queries.h"
+#include "app/replay_program.h"
 #include "app/win_main.h"
 #include "platform/api/pause.h"
 #include "platform/headless/headless_backend.h"
-#include "platform/replay/replay_folder.h"
 #include "run_directory.h"
 
 namespace {
@@ -60,8 +59,7 @@ int RecordGame(const std::string& replayOut, const std::string& logOut) {
         if (present == 220) b.SetKeyHeld(VK_SPACE, false);
         if (present == 240) b.QueueKeyDown(VK_ESCAPE);
     });
-    platform::InstallBackend(platform::RecordEveryGame(screen, &ReplayStateHash, &ReplayScore));
-    const int code = WinMain(nullptr, nullptr, nullptr, 0);
+    const int code = PlayAndRecord(screen, [] { return WinMain(nullptr, nullptr, nullptr, 0); });
     std::error_code error;
     std::string replay;
     for (const auto& entry : fs::directory_iterator(root + "/" V3_REPLAY_FOLDER, error)) replay = entry.path().string();

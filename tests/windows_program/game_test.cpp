@@ -7,6 +7,7 @@
 // box and -1. The tests share one Wine prefix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -115,6 +116,15 @@ protected:
         ASSERT_GE(lines->size(), end.size());
         EXPECT_EQ(std::vector<std::string>(lines->end() - 3, lines->end()), end);
         lines->resize(lines->size() - 2);
+    }
+
+    // The lines from the game's start (its reset) on: a replay holds its
+    // game only, so its log has the start-up's lines and then the game's.
+    static std::vector<std::string> FromGameStart(const std::vector<std::string>& lines) {
+        const auto from = std::find(lines.begin(), lines.end(),
+                                    "Spiel zur\xFC"
+                                    "ckgesetzt");
+        return std::vector<std::string>(from, lines.end());
     }
 
     // The log the Linux program writes watching the replay file on the
@@ -329,12 +339,14 @@ TEST_F(WindowsGame, MissingPictureFolderShowsTheMessageBoxAndEndsWithMinusOne) {
         << game.Stderr();
 }
 
-// Every game is recorded into REPLAYS\ (here one left with Escape in play),
-// and the file, given to the program as Explorer gives it (its one
-// argument, the program started in another folder), plays that run again
-// to the same log, written beside the game's, and ends with 0; so does the
-// Linux program with the same file. A file that is no replay is said in a
-// message box, and ends with 1.
+// Every game is recorded into REPLAYS\ (here one left with Escape in play,
+// with the sound off and on, the focus lost and back, P, Alt+Enter and the
+// window resized beside the play), and the file, given to the program as
+// Explorer gives it (its one argument, the program started in another
+// folder), plays that game again to the same log from its start, written
+// beside the game's, and ends with 0; so does the Linux program with the
+// same file. A file that is no replay is said in a message box, and ends
+// with 1.
 TEST_F(WindowsGame, AGameIsRecordedAndItsFileGivenToTheProgramPlaysItAgain) {
     e2e::WindowManager wm(xvfb.Display());
     ASSERT_TRUE(wm.Ok());
@@ -351,6 +363,27 @@ TEST_F(WindowsGame, AGameIsRecordedAndItsFileGivenToTheProgramPlaysItAgain) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keyup", "Left"}));
         ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keyup", "space"}));
+        // All a player does beside playing: none of it may reach the replay.
+        ASSERT_TRUE(Key("m"));
+        e2e::OtherWindow other(xvfb.Display());
+        ASSERT_TRUE(other.Ok());
+        ASSERT_TRUE(other.TakeFocus());
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        ASSERT_TRUE(
+            e2e::XdoTool(xvfb.Display(), {"search", "--name", "^" V3_PRODUCT_NAME "$", "windowactivate", "--sync"}));
+        ASSERT_TRUE(Key("p"));
+        ASSERT_TRUE(game.WaitForFrames(game.CountLogLines("Scene ended") + 20, 30000)) << game.Stderr();
+        ASSERT_TRUE(Key("p"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(Key("p"));
+        ASSERT_TRUE(Key("m"));
+        ASSERT_TRUE(Key("alt+Return"));
+        ASSERT_TRUE(game.WaitForFrames(game.CountLogLines("Scene ended") + 20, 30000)) << game.Stderr();
+        ASSERT_TRUE(e2e::XdoTool(xvfb.Display(),
+                                 {"search", "--name", "^" V3_PRODUCT_NAME "$", "windowsize", "%1", "800", "600"}));
+        ASSERT_TRUE(game.WaitForFrames(game.CountLogLines("Scene ended") + 20, 30000)) << game.Stderr();
+        ASSERT_TRUE(Key("alt+Return"));
+        ASSERT_TRUE(game.WaitForFrames(game.CountLogLines("Scene ended") + 20, 30000)) << game.Stderr();
         ASSERT_TRUE(Key("Escape"));
         ASSERT_EQ(game.WaitForExit(15000), 0) << game.Stderr() << game.LogTail();
         played = game.LogLines();
@@ -368,12 +401,14 @@ TEST_F(WindowsGame, AGameIsRecordedAndItsFileGivenToTheProgramPlaysItAgain) {
         win::GameUnderWine viewer(prefix, dir, xvfb.Display(), {}, {win::WindowsPath(replays[0])}, dir.Root());
         EXPECT_EQ(viewer.WaitForExit(120000), 0) << viewer.Stderr() << e2e::ReadFile(watchedLog);
     }
-    EXPECT_EQ(win::CrlfLines(e2e::ReadFile(watchedLog)), played) << "watched, the run went otherwise";
+    const std::vector<std::string> game = FromGameStart(played);
+    ASSERT_GT(game.size(), 100u);
+    EXPECT_EQ(FromGameStart(win::CrlfLines(e2e::ReadFile(watchedLog))), game) << "watched, the game went otherwise";
     EXPECT_EQ(win::CrlfLines(e2e::ReadFile(dir.LogFile())), played) << "watching wrote over the game's log";
 
     // One file on every system: the Linux program watches the same game to
     // the same log.
-    EXPECT_EQ(WatchedOnLinux(replays[0]), played) << "watched on Linux, the run went otherwise";
+    EXPECT_EQ(FromGameStart(WatchedOnLinux(replays[0])), game) << "watched on Linux, the game went otherwise";
 
     const std::string bad = dir.Root() + "/not a replay" V3_REPLAY_EXTENSION;
     std::FILE* file = std::fopen(bad.c_str(), "wb");
@@ -407,16 +442,17 @@ TEST_F(WindowsGame, TheReplayThePageWatchesPlaysToItsLogHereAndOnLinux) {
     const std::string file = work + "/reference" V3_REPLAY_EXTENSION;
     const pid_t made = e2e::Spawn({V3_REFERENCE_FRAME_EXE, "--replay", file, work + "/log.txt"}, {});
     ASSERT_EQ(e2e::WaitForExit(made, 60000), 0);
-    std::vector<std::string> expected = win::CrlfLines(e2e::ReadFile(work + "/log.txt"));
-    ASSERT_GT(expected.size(), 1000u);
+    std::vector<std::string> expected = FromGameStart(win::CrlfLines(e2e::ReadFile(work + "/log.txt")));
+    ASSERT_GT(expected.size(), 100u);
     expected.push_back(" Objekt(e) Freigegeben");
     {
         win::GameUnderWine viewer(prefix, dir, xvfb.Display(), {}, {win::WindowsPath(file)}, dir.Root());
         EXPECT_EQ(viewer.WaitForExit(120000), 0) << viewer.Stderr();
     }
-    EXPECT_EQ(win::CrlfLines(e2e::ReadFile(dir.Root() + "/" V3_LOG_FOLDER "/" V3_WATCHED_LOG_FILE)), expected)
+    EXPECT_EQ(FromGameStart(win::CrlfLines(e2e::ReadFile(dir.Root() + "/" V3_LOG_FOLDER "/" V3_WATCHED_LOG_FILE))),
+              expected)
         << "watched on Windows, the game went otherwise";
-    EXPECT_EQ(WatchedOnLinux(file), expected) << "watched on Linux, the game went otherwise";
+    EXPECT_EQ(FromGameStart(WatchedOnLinux(file)), expected) << "watched on Linux, the game went otherwise";
     e2e::RemoveTree(work);
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/api/game_inputs.h"
 #include "platform/api/win32_internal.h"
 
 namespace platform {
@@ -24,6 +25,9 @@ DWORD Backend::Milliseconds() { return BootMilliseconds(); }
 
 void InstallBackend(std::shared_ptr<Backend> backend) {
     Slot() = std::move(backend);
+    // A new backend is a new session: inputs recorded or answered for the
+    // last one have no part in it.
+    InstallGameInputs(nullptr);
     ResetWindowSession();
 }
 

@@ -103,11 +103,14 @@ public:
     virtual DWORD Milliseconds();
     // What plays the game's sounds; null (silence) by default. Owned by the backend.
     virtual SoundOutput* Sounds() { return nullptr; }
+    // False where nothing the game draws is ever seen (a replay checked):
+    // the device then skips clearing and drawing, and screenshots.
+    virtual bool Paints() const { return true; }
 };
 
 // Installs the backend for the process (replacing the previous one) and starts
-// a fresh window session: window classes, queued messages and a pending quit
-// are forgotten. Windows and devices made earlier keep their own backend.
+// a fresh window session: window classes, queued messages, a pending quit
+// and the game's inputs (game_inputs.h) are forgotten. Windows and devices made earlier keep their own backend.
 void InstallBackend(std::shared_ptr<Backend> backend);
 // The installed backend, or null.
 std::shared_ptr<Backend> InstalledBackend();

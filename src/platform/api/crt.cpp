@@ -15,4 +15,8 @@ int rand() {
     return static_cast<int>((state >> 16) & 0x7FFFu);
 }
 
+uint32_t RandomState() { return state; }
+
+void SetRandomState(uint32_t newState) { state = newState; }
+
 }  // namespace crt

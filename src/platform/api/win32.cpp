@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/api/backend.h"
+#include "platform/api/game_inputs.h"
 #include "platform/api/pause.h"
 #include "platform/api/power.h"
 #include "platform/api/warning.h"
@@ -62,7 +63,10 @@ MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    msg.time = timeGetTime();
+    // The platform's own reading, not the game's timeGetTime: the game never
+    // reads it, and a replay keeps only what the game reads.
+    std::shared_ptr<platform::Backend> backend = platform::InstalledBackend();
+    msg.time = backend ? backend->Milliseconds() : platform::BootMilliseconds();
     return msg;
 }
 
@@ -200,6 +204,7 @@ BOOL DestroyWindow(HWND window) {
     std::erase_if(session.queue, [window](const MSG& msg) { return msg.hwnd == window; });
     // WM_DESTROY is sent, not posted: the procedure runs before DestroyWindow returns.
     window->procedure(window, WM_DESTROY, 0, 0);
+    if (platform::GameInputs* inputs = platform::InstalledGameInputs()) inputs->WindowDestroyed();
     std::erase_if(session.queue, [window](const MSG& msg) { return msg.hwnd == window; });
     // Whatever the window held for the game goes with it.
     platform::UpdatePowerRequest(*window->backend, false);
@@ -228,22 +233,30 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
     // pause holds the game: while play is paused it waits for events instead
     // of reporting an empty queue, so the loop runs no frame.
     const bool loopCall = window == nullptr && filterMin == 0 && filterMax == 0 && remove;
+    platform::GameInputs* inputs = loopCall ? platform::InstalledGameInputs() : nullptr;
     for (bool wait = false;; wait = true) {
         PumpNativeEvents(session, wait);
+        bool found = false;
         for (auto it = session.queue.begin(); it != session.queue.end(); ++it) {
             if (!Matches(*it, window, filterMin, filterMax)) continue;
             *msg = *it;
             if (remove) session.queue.erase(it);
-            return TRUE;
+            found = true;
+            break;
         }
         // WM_QUIT comes only once nothing else is waiting, as on Windows.
-        if (session.quitPending && window == nullptr &&
+        // The game posted it itself: it is no input of its.
+        if (!found && session.quitPending && window == nullptr &&
             ((filterMin == 0 && filterMax == 0) || (WM_QUIT >= filterMin && WM_QUIT <= filterMax))) {
             *msg = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(session.quitCode), 0);
             if (remove) session.quitPending = false;
             return TRUE;
         }
-        if (!loopCall || !platform::IsPaused() || !platform::IsWindowAlive(session.mainWindow)) return FALSE;
+        // While play is paused the loop waits here, out of the game's sight:
+        // what it is told below is the same as if no pause had been.
+        if (!found && loopCall && platform::IsPaused() && platform::IsWindowAlive(session.mainWindow)) continue;
+        if (inputs != nullptr) return inputs->LoopMessage(found, msg, session.mainWindow) ? TRUE : FALSE;
+        return found ? TRUE : FALSE;
     }
 }
 
@@ -277,16 +290,25 @@ int MessageBoxA(HWND /*owner*/, LPCSTR text, LPCSTR caption, UINT /*type*/) {
 }
 
 SHORT GetAsyncKeyState(int virtualKey) {
+    platform::GameInputs* inputs = platform::InstalledGameInputs();
+    if (inputs != nullptr && inputs->Answers()) return inputs->KeyState(virtualKey, 0);
     auto backend = platform::InstalledBackend();
-    return backend ? backend->QueryKeyState(virtualKey) : 0;
+    const SHORT state = backend ? backend->QueryKeyState(virtualKey) : 0;
+    return inputs != nullptr ? inputs->KeyState(virtualKey, state) : state;
 }
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* counter) {
     if (counter == nullptr) return FALSE;
+    platform::GameInputs* inputs = platform::InstalledGameInputs();
+    if (inputs != nullptr && inputs->Answers()) {
+        counter->QuadPart = inputs->Counter(0);
+        return TRUE;
+    }
     auto backend = platform::InstalledBackend();
     // The game's clock stands still while play is paused.
-    counter->QuadPart = platform::GameClock().Read(
+    const int64_t now = platform::GameClock().Read(
         backend ? backend->CounterNanoseconds() : platform::CoarseCounterNanoseconds(platform::MonotonicNanoseconds()));
+    counter->QuadPart = inputs != nullptr ? inputs->Counter(now) : now;
     return TRUE;
 }
 
@@ -297,8 +319,11 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 }
 
 DWORD timeGetTime() {
+    platform::GameInputs* inputs = platform::InstalledGameInputs();
+    if (inputs != nullptr && inputs->Answers()) return inputs->Milliseconds(0);
     auto backend = platform::InstalledBackend();
-    return backend ? backend->Milliseconds() : platform::BootMilliseconds();
+    const DWORD now = backend ? backend->Milliseconds() : platform::BootMilliseconds();
+    return inputs != nullptr ? inputs->Milliseconds(now) : now;
 }
 
 HICON LoadIconA(HINSTANCE /*instance*/, LPCSTR name) { return Token(1, reinterpret_cast<uintptr_t>(name)); }

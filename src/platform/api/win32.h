@@ -166,4 +166,9 @@ namespace crt {
 constexpr int RAND_MAX_VALUE = 0x7FFF;
 void srand(unsigned int seed);
 int rand();
+// The generator's whole state, for a replay to begin where a game began
+// (reading it draws nothing).
+uint32_t RandomState();
+// Puts the generator back to a state RandomState gave.
+void SetRandomState(uint32_t newState);
 }  // namespace crt

@@ -15,7 +15,8 @@ SoftwareDevice::SoftwareDevice(std::shared_ptr<Backend> backend, std::unique_ptr
       presenter_(std::move(presenter)),
       backBuffer_(new SoftwareSurface(kWidth, kHeight, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT)),
       // Nothing presented yet: the screen is black.
-      frontBuffer_(kPixelCount, 0xFF000000u) {}
+      frontBuffer_(kPixelCount, 0xFF000000u),
+      paints_(!backend_ || backend_->Paints()) {}
 
 SoftwareDevice::~SoftwareDevice() {
     // Someone may still hold the back buffer; it keeps its own pixels.
@@ -28,7 +29,7 @@ HRESULT SoftwareDevice::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3
     // There is no depth or stencil buffer to clear.
     if ((flags & ~D3DCLEAR_TARGET) != 0) return D3DERR_INVALIDCALL;
     if (count > 0 && rects == nullptr) return D3DERR_INVALIDCALL;
-    if ((flags & D3DCLEAR_TARGET) == 0) return D3D_OK;
+    if ((flags & D3DCLEAR_TARGET) == 0 || !paints_) return D3D_OK;
     if (count == 0) {
         // The fill waits until the pixels are used: the scene's first draw
         // usually covers the whole screen (the background), and then it is

@@ -36,6 +36,8 @@ public:
 
     // The back buffer, borrowed (no reference added).
     SoftwareSurface* BackBuffer() const { return backBuffer_; }
+    // Whether anything drawn into it may be seen (Backend::Paints), as the backend said at its making.
+    bool Paints() const { return paints_; }
 
 private:
     ~SoftwareDevice() override;
@@ -46,6 +48,7 @@ private:
     SoftwareSurface* backBuffer_;
     std::vector<uint32_t> frontBuffer_;
     bool inScene_ = false;
+    bool paints_ = true;
 };
 
 }  // namespace platform

@@ -31,6 +31,11 @@ bool GetBackBufferPixels(IDirect3DDevice9* device, uint32_t** pixels, int* pitch
     return GetSurfacePixels(software->BackBuffer(), pixels, pitchPixels, width, height);
 }
 
+bool DevicePaints(IDirect3DDevice9* device) {
+    auto* software = dynamic_cast<SoftwareDevice*>(device);
+    return software == nullptr || software->Paints();
+}
+
 bool GetBackBufferPixelsToOverwrite(IDirect3DDevice9* device, uint32_t** pixels, int* pitchPixels, int* width,
                                     int* height) {
     auto* software = dynamic_cast<SoftwareDevice*>(device);

@@ -21,6 +21,10 @@ bool GetBackBufferPixels(IDirect3DDevice9* device, uint32_t** pixels, int* pitch
 bool GetBackBufferPixelsToOverwrite(IDirect3DDevice9* device, uint32_t** pixels, int* pitchPixels, int* width,
                                     int* height);
 
+// False when the device is the software device of a backend that does not
+// paint (Backend::Paints): drawing into it is then skipped.
+bool DevicePaints(IDirect3DDevice9* device);
+
 // The same as GetBackBufferPixels for any surface of the software device
 // (back buffer, off-screen).
 bool GetSurfacePixels(IDirect3DSurface9* surface, uint32_t** pixels, int* pitchPixels, int* width, int* height);

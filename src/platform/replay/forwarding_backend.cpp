@@ -42,4 +42,6 @@ DWORD ForwardingBackend::Milliseconds() { return inner_->Milliseconds(); }
 
 SoundOutput* ForwardingBackend::Sounds() { return inner_->Sounds(); }
 
+bool ForwardingBackend::Paints() const { return inner_->Paints(); }
+
 }  // namespace platform

@@ -32,6 +32,7 @@ public:
     int64_t CounterNanoseconds() override;
     DWORD Milliseconds() override;
     SoundOutput* Sounds() override;
+    bool Paints() const override;
 
 protected:
     // The backend inside.
