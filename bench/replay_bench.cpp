@@ -5,11 +5,11 @@
 // - size: ten minutes of scripted play (ScriptedPlayer; a new game after
 //   each game over, each game a file of its own), on the driven clock and
 //   on a real machine's;
-// - checking: `vantora3 --check` of the longest of those games, its CPU
-//   time (the child's own, from the system) per game frame, beside the play
-//   frame and the game's update alone (the floor: the frame clock's tick
-//   and the world's update, nothing drawn), and scaled to ten minutes of
-//   play beside the goal of one second.
+// - checking: `vantora3 --check` of the longest and the shortest of those
+//   games, its CPU time (the child's own, from the system) per game frame,
+//   beside the play frame and the game's update alone (the floor: the frame
+//   clock's tick and the world's update, nothing drawn), and scaled to ten
+//   minutes of play beside the goal of one second.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -277,10 +277,12 @@ double CheckSeconds(const std::string& path) {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// `vantora3 --check` of the longest game of ten minutes' scripted play
-// (the file's game itself, start-up included), beside the play frame and
-// the update alone, per game frame; check_10min_s scales it to ten minutes
-// of play (36000 frames) beside the goal of one second.
+// `vantora3 --check` of the longest game of ten minutes' scripted play and
+// of the shortest, so that the program's start-up (the images decoded, the
+// same for any file) and the cost per game frame come apart: check_us, the
+// latter, beside the play frame and the update alone (the floor), per game
+// frame; check_10min_s scales it to ten minutes of play (36000 frames) with
+// one start-up, beside the goal of one second of one core.
 void BM_Check(benchmark::State& state) {
     if (!Prepare()) {
         state.SkipWithError("start-up failed");
@@ -292,17 +294,26 @@ void BM_Check(benchmark::State& state) {
         std::chrono::duration<double, std::micro>(PlayRecorded(*screen, sink, 50, kTenMinutes)).count() /
         static_cast<double>(kTenMinutes);
     const std::vector<uint8_t>* longest = nullptr;
-    for (const auto& file : sink.files)
+    const std::vector<uint8_t>* shortest = nullptr;
+    for (const auto& file : sink.files) {
         if (longest == nullptr || FramesIn(file) > FramesIn(*longest)) longest = &file;
-    const std::string path = bench::RunRoot() + "/longest.v3replay";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(longest->data()), static_cast<std::streamsize>(longest->size()));
-    const uint64_t frames = FramesIn(*longest);
-    // The floor: the game's update alone, as many frames.
+        if (shortest == nullptr || FramesIn(file) < FramesIn(*shortest)) shortest = &file;
+    }
+    auto save = [](const std::vector<uint8_t>& bytes, const char* name) {
+        const std::string path = bench::RunRoot() + "/" + name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    const std::string longPath = save(*longest, "longest.v3replay");
+    const std::string shortPath = save(*shortest, "shortest.v3replay");
+    const auto longFrames = static_cast<double>(FramesIn(*longest));
+    const auto shortFrames = static_cast<double>(FramesIn(*shortest));
+    // The floor: the game's update alone, in a game of as many frames.
     game.Reset(player);
     game.SetGameOver(0);
     const auto start = std::chrono::steady_clock::now();
-    for (uint64_t i = 0; i < frames; ++i) {
+    for (double i = 0; i < longFrames; ++i) {
         NextFrameTime();
         resManager.Tick();
         game.Update(player);
@@ -312,24 +323,30 @@ void BM_Check(benchmark::State& state) {
         }
     }
     const double updateUs =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
-        static_cast<double>(frames);
-    double cpu = 0;
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / longFrames;
+    double longCpu = 0, shortCpu = 0;
     for (auto _ : state) {
-        const double seconds = CheckSeconds(path);
-        if (seconds < 0) {
-            state.SkipWithError("the check did not verify the replay");
+        const double l = CheckSeconds(longPath);
+        const double s = CheckSeconds(shortPath);
+        if (l < 0 || s < 0) {
+            state.SkipWithError("the check did not verify a replay");
             return;
         }
-        cpu += seconds;
+        longCpu += l;
+        shortCpu += s;
     }
-    const double checkUs = cpu * 1e6 / static_cast<double>(state.iterations()) / static_cast<double>(frames);
-    state.counters["game_frames"] = static_cast<double>(frames);
+    const auto runs = static_cast<double>(state.iterations());
+    const double checkUs = (longCpu - shortCpu) / runs * 1e6 / (longFrames - shortFrames);
+    const double startupS = shortCpu / runs - checkUs * shortFrames / 1e6;
+    state.counters["game_frames"] = longFrames;
+    state.counters["check_s"] = longCpu / runs;
+    state.counters["startup_s"] = startupS;
     state.counters["check_us"] = checkUs;
     state.counters["play_us"] = playUs;
     state.counters["update_us"] = updateUs;
     state.counters["check_over_update"] = checkUs / updateUs;
-    state.counters["check_10min_s"] = checkUs * static_cast<double>(kTenMinutes) / 1e6;
+    state.counters["play_over_check"] = playUs / checkUs;
+    state.counters["check_10min_s"] = startupS + checkUs * static_cast<double>(kTenMinutes) / 1e6;
 }
 BENCHMARK(BM_Check)->Iterations(3)->Unit(benchmark::kMillisecond);
 
