@@ -74,16 +74,28 @@ void PlayThrough(const replay::File& file) {
         replay::InputStream stream(file);
         for (replay::Input input; inputs.size() < 20000 && stream.Next(&input);) inputs.push_back(input);
     }
+    // A recording begins with the message that started its game, and its
+    // checks come before the loop's next message or frame; a file that
+    // does not is read, but no game asks what it holds.
+    using Kind = replay::Input::Kind;
+    auto loop = [](const replay::Input& input) { return input.kind == Kind::Frame || input.kind == Kind::Message; };
+    if (inputs.empty() || !loop(inputs[0])) return;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (inputs[i].kind == Kind::Check && (i + 1 == inputs.size() || !loop(inputs[i + 1]))) {
+            inputs.resize(i);
+            break;
+        }
+    }
     platform::GamePlayer player(file, platform::PlayedGame{[](const std::vector<uint8_t>&) { return true; }, nullptr});
     MSG msg{};
     for (const replay::Input& input : inputs) {
         switch (input.kind) {
-            case replay::Input::Kind::Frame:
-            case replay::Input::Kind::Message: player.LoopMessage(false, &msg, nullptr); break;
-            case replay::Input::Kind::KeyState: player.KeyState(static_cast<int>(input.message), 0); break;
-            case replay::Input::Kind::Counter: player.Counter(0); break;
-            case replay::Input::Kind::Milliseconds: player.Milliseconds(0); break;
-            case replay::Input::Kind::Check: break;  // taken with the frame after it
+            case Kind::Frame:
+            case Kind::Message: player.LoopMessage(false, &msg, nullptr); break;
+            case Kind::KeyState: player.KeyState(static_cast<int>(input.message), 0); break;
+            case Kind::Counter: player.Counter(0); break;
+            case Kind::Milliseconds: player.Milliseconds(0); break;
+            case Kind::Check: break;  // taken with the loop's turn after it
         }
     }
     FUZZ_CHECK(player.PlaybackState() != platform::GamePlayer::State::Diverged);

@@ -20,6 +20,7 @@ export function createGameLink(testSettings = {}) {
         showPaused: null, // (paused) -> shows (true) or takes down the pause sign over the picture
         showMuted: null, // (muted) -> shows whether the sound is muted (M or the speaker button changed it)
         keepScreenOn: null, // (on) -> keeps the screen on (true: a game is played and runs) or lets it sleep
+        held: false, // true: the game stands where it is, on any screen (no frames, its clock and sound held), until false again
         frameWorker: null, // a Worker (frame-worker.js) that can draw the frames into the canvas off the main thread, or null
 
         // Game -> page: what the game tells the page.

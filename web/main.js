@@ -3,7 +3,9 @@
 // does nothing), makes the game link (game-link.js) and emscripten's Module
 // from them, then loads the game. The same page in the replay viewer's frame
 // (replays.js) loads the game as the viewer of the replay it was given, the
-// page's other parts left out. Needs the markup of index.html.
+// page's other parts left out; there the page around it shows every
+// problem that stops it, and closes the viewer. Needs the markup of
+// index.html.
 import {$} from "./dom.js";
 import {createGameLink} from "./game-link.js";
 import {startLayout} from "./layout.js";
@@ -12,12 +14,36 @@ import {showMessage, noteError, recentErrorLines} from "./message.js";
 import {missingFeatures, showProblem, setStatus, hideStatus, showEnded, ended, startStatus} from "./status.js";
 import {keepBounded, startLogButton} from "./log.js";
 import {listScreenshots, startScreenshotList} from "./screenshots.js";
-import {fetchReplay, listReplays, replayToWatch, startReplays, viewerEnded} from "./replays.js";
+import {
+    fetchReplay,
+    listReplays,
+    replayToWatch,
+    startReplays,
+    startViewerFrame,
+    viewerEnded,
+    viewerLoading,
+    viewerRunning,
+} from "./replays.js";
 import {startOffline} from "./offline.js";
 import {startWakeLock} from "./wake-lock.js";
 import {showPaused, startPauseSign} from "./pause-sign.js";
 import {showMuted, startSoundButtons} from "./sound.js";
 import {fetchPacked} from "./packed.js";
+
+// The replay to watch in the viewer's frame (replayToWatch), or null; and
+// where a problem that stops the game goes: the page around the viewer's
+// frame, or the page's own notice.
+const replay = replayToWatch();
+const inViewerFrame = replay !== null && window.parent !== window;
+const problem = inViewerFrame ? startViewerFrame() : showProblem;
+// The loading progress shown; the viewer's frame tells the page around it
+// that it gets on.
+const showStatus = inViewerFrame
+    ? (text) => {
+          setStatus(text);
+          viewerLoading();
+      }
+    : setStatus;
 
 // A module of one function with WebAssembly SIMD instructions: it validates
 // where the browser runs SIMD.
@@ -37,7 +63,7 @@ function loadGame() {
         const script = document.createElement("script");
         script.src = src;
         script.async = false;
-        script.onerror = () => showProblem("Could not load " + src + " from the server.");
+        script.onerror = () => problem("Could not load " + src + " from the server.");
         document.body.appendChild(script);
     }
 }
@@ -48,10 +74,10 @@ function loadGame() {
 // the emscripten settings that give the two to the game's scripts. Where
 // either cannot be had, says so in place of the game.
 function startFetching() {
-    const dataProgress = (received, total) => setStatus(`Downloading data... (${received}/${total})`);
+    const dataProgress = (received, total) => showStatus(`Downloading data... (${received}/${total})`);
     const module = fetchPacked(gameModule());
     const data = fetchPacked("vantora3.data", dataProgress);
-    Promise.all([module, data]).catch((e) => showProblem(e.message));
+    Promise.all([module, data]).catch((e) => problem(e.message));
     let dataBytes = null;
     const dataIn = data.then((bytes) => {
         dataBytes = bytes;
@@ -64,7 +90,7 @@ function startFetching() {
                     try {
                         receiveInstance((await WebAssembly.instantiate(bytes, imports)).instance);
                     } catch (e) {
-                        showProblem("The game could not start: " + e.message);
+                        problem("The game could not start: " + e.message);
                     }
                 },
                 () => {},
@@ -73,7 +99,7 @@ function startFetching() {
         },
         getPreloadedPackage: (name, size) => {
             if (dataBytes.length !== size) {
-                showProblem(`${name} does not belong with this page's scripts; reloading the page may help.`);
+                problem(`${name} does not belong with this page's scripts; reloading the page may help.`);
                 throw new Error(`${name}: ${dataBytes.length} bytes, not the ${size} its script says`);
             }
             // The game's file system has it from here: the page keeps no copy.
@@ -105,22 +131,22 @@ function startFrameWorker(link) {
     };
     worker.onerror = (event) => {
         // Before the canvas is the worker's nothing is lost: the game draws it.
-        if (link.framesOffThread) showProblem("The game's picture stopped with an error: " + event.message);
+        if (link.framesOffThread) problem("The game's picture stopped with an error: " + event.message);
         else worker.terminate();
     };
 }
 
-// Starts the page; replay: the one to watch in the viewer's frame (replayToWatch), or null.
-async function start(replay) {
+// Starts the page: the game, or the viewer of replay.
+async function start() {
     let bytes = null;
     if (replay) {
-        document.documentElement.classList.add("viewer");
         $("replay-sign").hidden = false;
         bytes = await fetchReplay(replay);
         if (!bytes) {
             viewerEnded(1, ["vantora3: " + replay.name + ": could not be read"]);
             return;
         }
+        if (inViewerFrame) viewerLoading();
     }
     // Test pages may set the link's TEST_ members and emscripten's own settings.
     const link = createGameLink(window.TEST_linkSettings);
@@ -135,12 +161,10 @@ async function start(replay) {
     startFrameWorker(link);
 
     const fetching = startFetching();
-    // In the viewer's frame, the game's end is the parent page's to show.
-    const inViewerFrame = replay && window.parent !== window;
     const Module = {
         v3Link: link,
         ...fetching.settings,
-        setStatus,
+        setStatus: showStatus,
         print: (text) => console.log(text),
         printErr: noteError,
         arguments: replay ? ["--replay", replay.name] : [],
@@ -148,6 +172,7 @@ async function start(replay) {
         onRuntimeInitialized: () => {
             hideStatus();
             screen.focus();
+            if (inViewerFrame) viewerRunning();
             if (!replay) startOffline();
         },
         onExit: (code) => {
@@ -185,11 +210,11 @@ async function start(replay) {
 // instead of failing silently.
 const missing = missingFeatures();
 if (missing.length > 0) {
-    showProblem(
+    problem(
         "Vantora3 cannot run in this browser: it needs " +
             missing.join(", ") +
             ". Please use a current browser with these enabled.",
     );
 } else {
-    start(replayToWatch());
+    start();
 }

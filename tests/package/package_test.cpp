@@ -216,12 +216,20 @@ TEST_F(PackageTest, LauncherHandsAReplayToTheProgramFromWhereItWasCalled) {
         std::ofstream out(tmp + "/notes.v3replay");
         out << "Punkte: 1250\n";
     }
-    const pid_t pid =
-        e2e::Spawn({launcher, "--replay", "notes.v3replay"}, {"HOME=" + home, "-XDG_DATA_HOME"}, tmp, Out(), Err());
-    EXPECT_EQ(e2e::WaitForExit(pid, 60000), 1);
-    EXPECT_EQ(e2e::ReadFile(Err()), "vantora3: " + tmp + "/notes.v3replay: not a replay\n");
-    EXPECT_TRUE(fs::is_directory(runDir + "/REPLAYS"));
-    EXPECT_FALSE(fs::exists(runDir + "/log/log.txt"));
+    // Watching says a bad file on stderr; checking prints its one line.
+    const std::string said = "vantora3: " + tmp + "/notes.v3replay: not a replay\n";
+    const std::string printed = tmp + "/notes.v3replay: not a replay\n";
+    for (const char* option : {"--replay", "--check"}) {
+        SCOPED_TRACE(option);
+        const pid_t pid =
+            e2e::Spawn({launcher, option, "notes.v3replay"}, {"HOME=" + home, "-XDG_DATA_HOME"}, tmp, Out(), Err());
+        EXPECT_EQ(e2e::WaitForExit(pid, 60000), 1);
+        const bool check = std::string(option) == "--check";
+        EXPECT_EQ(e2e::ReadFile(Err()), check ? "" : said);
+        EXPECT_EQ(e2e::ReadFile(Out()), check ? printed : "");
+        EXPECT_TRUE(fs::is_directory(runDir + "/REPLAYS"));
+        EXPECT_FALSE(fs::exists(runDir + "/log/log.txt"));
+    }
 }
 
 // The key list is written once (packaging/keys.txt) for --help and the

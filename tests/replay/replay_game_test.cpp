@@ -2,7 +2,8 @@
 // the game's globals serve one run), with everything a player does beside
 // playing: the focus lost and back, the pause from P and from the Pause
 // key with time passing meanwhile, the sound muted and back with M, at 60,
-// 144 and 30 frames a second; then watched from its file in this process.
+// 144 and 30 frames a second, up to its game over or eight seconds and
+// Escape; then watched from its file in this process.
 // The file holds that game only; every frame watched, the log from the
 // game's start and the score are the recording's. A rule changed while
 // watching is caught at the second of the game's own clock where it shows.
@@ -86,8 +87,8 @@ protected:
             const uint64_t frame = index + 1;
             b.AdvanceCounter(FrameNs());
             frames.push_back(FrameHash(b.LastFrame()));
-            // Ten seconds of start screen, the difficulty changed and back, then Space.
-            const uint64_t start = 10 * static_cast<uint64_t>(hz);
+            // Two seconds of start screen, the difficulty changed and back, then Space.
+            const uint64_t start = 2 * static_cast<uint64_t>(hz);
             if (frame == start - 2) b.QueueKeyDown(VK_UP);
             if (frame == start - 1) b.QueueKeyDown(VK_DOWN);
             if (frame == start) {
@@ -122,10 +123,16 @@ protected:
                     default: break;
                 }
             }
-            if (frame == 400000) b.QueueKeyDown(VK_ESCAPE);
+            // Eight seconds of play are enough: left with Escape, the file
+            // ends with it.
+            if (inGame + 1 == 8 * static_cast<uint64_t>(hz)) {
+                gameOverAt = frame;
+                b.QueueKeyDown(VK_ESCAPE);
+            }
         });
         if (PlayAndRecord(backend, &RunGame) != 0) return 2;
         if (gameOverAt == 0) return 3;
+        // The game's last frame: the one that showed it lost, or the one after which Escape came.
         std::ofstream out(root + "/recorded.txt");
         out << game.GetScore() << ' ' << firstFrame << ' ' << gameOverAt << '\n';
         for (uint64_t h : frames) out << h << '\n';
@@ -153,7 +160,7 @@ TEST_P(ReplayGameTest, WatchedItIsTheSameGameFrameForFrameWhateverThePlayerDidBe
     ASSERT_NO_FATAL_FAILURE(RecordInChild());
     const Recorded recorded = ReadRecorded();
     // Long enough for all the player does beside playing, each second in turn.
-    ASSERT_GT(recorded.gameOverAt, recorded.firstFrame + 5u * GetParam());
+    ASSERT_GT(recorded.gameOverAt, recorded.firstFrame + 5u * static_cast<uint64_t>(GetParam()));
     const std::string path = ReplayFile(recorded.score);
     ASSERT_TRUE(fs::exists(path));
     std::printf("%d Hz: a game of %llu frames (score %d), its replay %llu bytes\n", GetParam(),

@@ -39,7 +39,8 @@ const types = {
 export function startServer(siteRoot = site) {
     const requests = [];
     const server = http.createServer((request, response) => {
-        let url = decodeURIComponent(new URL(request.url, "http://x").pathname);
+        const asked = new URL(request.url, "http://x");
+        let url = decodeURIComponent(asked.pathname);
         requests.push(url);
         // The site as servers may give it, by the path's first folder:
         // /missing-image/: the data of the art that lacks one image, with its
@@ -53,10 +54,12 @@ export function startServer(siteRoot = site) {
         // /damaged-data/: the data with one byte changed;
         // /no-module/: without the game's modules;
         // /no-frame-worker/: without the page's frame worker (frame-worker.js);
+        // /no-viewer/: without the page as the replay viewer (index.html
+        //   asked for with a replay to watch), as a server that fails it;
         // /mismatched-data/: the data of the art that lacks an image beside
         //   the site's data script (a server caught half way through an upload).
         const way =
-            /^\/(missing-image|slow-data|encoded|damaged-data|no-module|no-frame-worker|mismatched-data)\//.exec(
+            /^\/(missing-image|slow-data|encoded|damaged-data|no-module|no-frame-worker|no-viewer|mismatched-data)\//.exec(
                 url,
             )?.[1];
         if (way) url = url.slice(way.length + 1);
@@ -69,7 +72,8 @@ export function startServer(siteRoot = site) {
         const missing = !file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile();
         const withheld =
             (way === "no-module" && url.endsWith(".wasm.gz")) ||
-            (way === "no-frame-worker" && url === "/frame-worker.js");
+            (way === "no-frame-worker" && url === "/frame-worker.js") ||
+            (way === "no-viewer" && url === "/index.html" && asked.searchParams.has("watch"));
         if (missing || withheld) {
             response.writeHead(404);
             response.end();

@@ -10,7 +10,9 @@
 // the desktop's own mapping (pad_mapping.h), under the rules every system
 // shares (player_input.h: the focus, a pad pulled out, a button held through
 // a let-go). The page's touch controls are read the same way, as one more pad.
-// While the page is hidden no frames run, and the game's clock stands still.
+// While the page is hidden no frames run, and the game's clock stands still;
+// while the page holds the game (its replay viewer lies over it, link.held)
+// the same, on every screen, and its sound is held too.
 // Each frame only the rectangles that changed since the last one are
 // converted and written into the page's frame-sized canvas; the browser's
 // compositor scales it. Where the page has a frame worker
@@ -41,6 +43,7 @@ extern "C" {
 void WebStartInput();
 int WebReadGamepad(int index, int touch, int* buttons, int buttonCount, float* axes);
 int WebNextEvent(int* out, double* atMs);
+int WebHeld();
 void WebPresent(const uint8_t* rgba, int width, int height, const int* rects, int rectCount);
 int WebPostFrame(const uint32_t* pixels, int width, int height, int pitchPixels);
 void WebWaitForAnimationFrame();
@@ -94,32 +97,17 @@ public:
 
     void PumpEvents(std::vector<NativeEvent>* events) override {
         if (!windowOpen_) return;
-        int e[3] = {};
-        double atMs = 0;
-        while (WebNextEvent(e, &atMs) != 0) {
-            const int vk = e[1];
-            switch (e[0]) {
-                case kWebKeyDown:
-                case kWebKeyUp: input_.Key({vk, e[0] == kWebKeyDown, e[2] != 0}, events); break;
-                case kWebFocusLost: input_.LoseFocus(events); break;
-                case kWebFocusBack: input_.RegainFocus(); break;
-                case kWebHidden:
-                    // No frames run while hidden: the game's clock stands
-                    // still from the moment the page went, paused or not,
-                    // and play pauses (coming back does not resume).
-                    input_.LoseFocus(events);
-                    GameClock().Hold(StoppableClock::kHidden, true, EventTime(atMs));
-                    break;
-                case kWebShown:
-                    // Shown again, the game runs again from now on (the
-                    // browser's first frame may come a good while after
-                    // the page was shown).
-                    GameClock().Hold(StoppableClock::kHidden, false, CounterNanoseconds());
-                    break;
-                default: break;
-            }
+        // While the page holds the game it waits here, with no frames, until
+        // the page lets it go on; a key pressed meanwhile never reaches it.
+        // The pump that finds the hold first returns at once, with the
+        // player away, so that play pauses before the wait.
+        const bool heldBefore = held_;
+        TakePageEvents(events);
+        while (heldBefore && held_) {
+            WebWaitForAnimationFrame();
+            TakePageEvents(events);
         }
-        PollPads(events);
+        if (!held_) PollPads(events);
     }
 
     void WaitEvents(std::vector<NativeEvent>* events) override {
@@ -222,6 +210,62 @@ private:
         }
     }
 
+    // Takes the page's hold (link.held) and drains its queued events. While
+    // held, what the keys and the focus do is kept (a key let go is up
+    // afterwards) but tells the game nothing.
+    void TakePageEvents(std::vector<NativeEvent>* events) {
+        const bool held = WebHeld() != 0;
+        if (held != held_) Hold(held, events);
+        std::vector<NativeEvent> unheard;
+        std::vector<NativeEvent>* to = held_ ? &unheard : events;
+        int e[3] = {};
+        double atMs = 0;
+        while (WebNextEvent(e, &atMs) != 0) {
+            const int vk = e[1];
+            switch (e[0]) {
+                case kWebKeyDown:
+                case kWebKeyUp: input_.Key({vk, e[0] == kWebKeyDown, e[2] != 0}, to); break;
+                case kWebFocusLost: input_.LoseFocus(to); break;
+                case kWebFocusBack: input_.RegainFocus(); break;
+                case kWebHidden:
+                    // No frames run while hidden: the game's clock stands
+                    // still from the moment the page went, paused or not,
+                    // and play pauses (coming back does not resume).
+                    input_.LoseFocus(to);
+                    StopClock(true, held_, EventTime(atMs));
+                    break;
+                case kWebShown:
+                    // Shown again, the game runs again from now on (the
+                    // browser's first frame may come a good while after
+                    // the page was shown).
+                    StopClock(false, held_, CounterNanoseconds());
+                    break;
+                default: break;
+            }
+        }
+    }
+
+    // The page holds the game where it is, on any screen, or lets it go on:
+    // its clock stands and its sound (the music too) is held meanwhile.
+    // Play pauses, as when the player is away; the player resumes it.
+    void Hold(bool held, std::vector<NativeEvent>* events) {
+        StopClock(hidden_, held, CounterNanoseconds());
+        sounds_.SetHeld(held);
+        if (held) {
+            input_.LetGo();
+            events->push_back(NativeEvent::PlayerAway());
+        }
+    }
+
+    // The game's clock stands while the page is hidden or holds the game;
+    // rawNow: when either changed.
+    void StopClock(bool hidden, bool held, int64_t rawNow) {
+        const bool stopped = hidden_ || held_;
+        hidden_ = hidden;
+        held_ = held;
+        if ((hidden_ || held_) != stopped) GameClock().Hold(StoppableClock::kHidden, !stopped, rawNow);
+    }
+
     // The counter's raw time of a page event at atMs (performance.now()).
     int64_t EventTime(double atMs) {
         // A driven clock knows no real time: the event is now.
@@ -259,6 +303,8 @@ private:
     bool windowOpen_ = false;
     bool cursorVisible_ = true;
     bool presenting_ = false;
+    bool hidden_ = false;  // the page is hidden
+    bool held_ = false;    // the page holds the game (link.held)
     uint64_t presents_ = 0;
     std::vector<uint32_t> rgba_;  // the last frame as the canvas takes it
     FrameChanges changes_;        // what differs from the frame shown last

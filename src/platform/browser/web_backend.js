@@ -1,11 +1,12 @@
 // The browser backend's JavaScript half, an emscripten library (linked with
 // --js-library): keyboard, gamepads, touch and the page's visibility in,
 // frames (to the page's frame worker, or their changed rectangles into the
-// canvas here) and the pause sign out, the paused game's wait for input, message
-// boxes, the cursor, the rumble and the tests' clocks; the sound is its own
-// library beside it (web_audio.js). It talks to the page only through
-// Module.v3Link, the object web/game-link.js describes member by member; its
-// own state (the key queue, the frame's canvas) stays here, in v3Backend.
+// canvas here) and the pause sign out, the page's hold on the game, the
+// paused game's wait for input, message boxes, the cursor, the rumble and
+// the tests' clocks; the sound is its own library beside it (web_audio.js).
+// It talks to the page only through Module.v3Link, the object
+// web/game-link.js describes member by member; its own state (the key
+// queue, the frame's canvas) stays here, in v3Backend.
 "use strict";
 
 mergeInto(LibraryManager.library, {
@@ -193,6 +194,14 @@ mergeInto(LibraryManager.library, {
         HEAP32[(out >> 2) + 2] = e[2];
         HEAPF64[atMs >> 3] = e[3];
         return 1;
+    },
+
+    // 1 while the page holds the game where it is (link.held: its replay
+    // viewer lies over it), else 0; read at every pump, and once a frame
+    // while held.
+    WebHeld__deps: ["$v3Backend"],
+    WebHeld: function () {
+        return v3Backend.link().held ? 1 : 0;
     },
 
     // Shows one frame of R G B A bytes (rgba, width x height, tightly packed,

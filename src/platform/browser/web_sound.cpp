@@ -26,6 +26,16 @@ void WebSound::SetMuted(bool muted) {
     WebSoundSetMuted(muted ? 1 : 0);
 }
 
-void WebSound::SetPaused(bool paused) { WebSoundSetPaused(paused ? 1 : 0); }
+void WebSound::SetPaused(bool paused) {
+    paused_ = paused;
+    Stand();
+}
+
+void WebSound::SetHeld(bool held) {
+    held_ = held;
+    Stand();
+}
+
+void WebSound::Stand() { WebSoundSetPaused(paused_ || held_ ? 1 : 0); }
 
 }  // namespace platform

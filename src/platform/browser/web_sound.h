@@ -20,8 +20,17 @@ public:
     bool IsMuted() const override { return muted_; }
     void SetPaused(bool paused) override;
 
+    // Holds every sound and the music where they are while the page holds
+    // the game (held), whether paused or not; they go on once neither holds.
+    void SetHeld(bool held);
+
 private:
+    // Tells the page whether the sound stands (paused or held).
+    void Stand();
+
     bool muted_ = false;
+    bool paused_ = false;
+    bool held_ = false;
 };
 
 }  // namespace platform

@@ -51,6 +51,9 @@ bool GameRecorder::LoopMessage(bool found, MSG* msg, HWND /*window*/) {
     if (inGame_ && !IsGamePlayed()) EndGame();
     if (atBoundary_) {
         atBoundary_ = false;
+        // The inputs go on between two frames, whole: a file cut short
+        // after them ends where a frame's inputs had all come.
+        if (inGame_ && (counter_ - lastHandOn_ >= kHandOnNanoseconds || plain_.size() >= kHandOnBytes)) HandOn();
         // Only a message starts a game: where one comes outside a game the
         // game's state before it is taken, to begin the file with.
         batchOpen_ = !inGame_ && found && game_.saveState;
@@ -68,7 +71,6 @@ bool GameRecorder::LoopMessage(bool found, MSG* msg, HWND /*window*/) {
             Note(Input{Input::Kind::Check, 0, 0, static_cast<int64_t>(game_.stateHash())});
         }
         Note(Input{Input::Kind::Frame});
-        if (counter_ - lastHandOn_ >= kHandOnNanoseconds || plain_.size() >= kHandOnBytes) HandOn();
     } else {
         Note(Input{Input::Kind::Frame});
         if (batchOpen_ && IsGamePlayed()) StartGame();

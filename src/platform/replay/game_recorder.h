@@ -5,7 +5,8 @@
 // with the game's whole state then (asked of the game only when messages
 // come on the start or game-over screen, where a game may start), and
 // reaches its sink as it goes on: its inputs every two seconds of play or
-// so, and its end at the game-over screen or when the window goes. The
+// so, between two frames, and its end at the game-over screen or when the
+// window goes. The
 // live answers pass through unchanged: recording changes nothing the game
 // is told.
 #pragma once

@@ -180,17 +180,11 @@ export const tests = {
             const link = Module.v3Link;
             window.TEST_drawn = 0;
             link.TEST_onDrawn = () => (window.TEST_drawn += 1);
-            // The last frame shown, as the canvas's R G B A bytes.
+            // The last frame shown, copied as it is (a copy costs the game
+            // little, so that it runs at its own pace, faster than the worker
+            // draws, on a busy machine too).
             link.TEST_onPresent = (canvas, {bytes, width, height, pitchPixels}) => {
-                const rgba = new Uint8Array(width * height * 4);
-                for (let y = 0; y < height; ++y) {
-                    for (let x = 0; x < width; ++x) {
-                        const s = 4 * (y * pitchPixels + x),
-                            d = 4 * (y * width + x);
-                        rgba.set([bytes[s + 2], bytes[s + 1], bytes[s], 255], d);
-                    }
-                }
-                window.TEST_lastFrame = rgba;
+                window.TEST_lastFrame = {bytes: bytes.slice(), width, height, pitchPixels};
                 window.TEST_shown = (window.TEST_shown || 0) + 1;
             };
         });
@@ -202,11 +196,16 @@ export const tests = {
         await sleep(500);
         const seen = await page.evaluate(() => {
             const shown = window.TEST_canvasPixels(document.getElementById("screen"));
-            const frame = window.TEST_lastFrame;
+            // The game's A R G B values (B G R A bytes) against the canvas's R G B A.
+            const {bytes, width, height, pitchPixels} = window.TEST_lastFrame;
             let differ = 0;
-            for (let i = 0; i < frame.length; i += 4) {
-                if (shown[i] !== frame[i] || shown[i + 1] !== frame[i + 1] || shown[i + 2] !== frame[i + 2])
-                    differ += 1;
+            for (let y = 0; y < height; ++y) {
+                for (let x = 0; x < width; ++x) {
+                    const s = 4 * (y * pitchPixels + x),
+                        d = 4 * (y * width + x);
+                    if (shown[d] !== bytes[s + 2] || shown[d + 1] !== bytes[s + 1] || shown[d + 2] !== bytes[s])
+                        differ += 1;
+                }
             }
             return {differ, shown: window.TEST_shown, drawn: window.TEST_drawn};
         });

@@ -1,15 +1,19 @@
 // Replays in the page: a game played here leaves its replay in the visit's
 // list (which drops it once it is gone from the folder); watched (the
 // viewer's frame over the stage, its keys from the keyboard) it plays the
-// same game to its end, writing the same log, and the page is back as it
-// was; a file that is no replay, or one cut short, is one message box and
-// the page plays on. A replay the desktop's build recorded plays in the page
-// to the desktop's log.
+// same game to its end, writing the same log from the game's start on,
+// whatever the player did beside the game (pauses, a hidden page, the mute)
+// and whether the page was hidden while it was watched; the page is back as
+// it was. The page's own game stands still behind the viewer, on any
+// screen, and goes on after. A file that is no replay, or one cut short
+// before its game, is one message box; one cut short in its game plays to
+// there, with a note; a viewer that fails is one message box too. A replay
+// the desktop's build recorded plays in the page to the desktop's log.
 import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import {check, openPage, readLog, referenceProgram, waitForLog, frames, sleep} from "../harness.mjs";
+import {check, openPage, readLog, referenceProgram, waitForLog, frames, sleep, fingers, box} from "../harness.mjs";
 
 // Keeps, in the page, the viewer frame's Module while a frame is open
 // (window.TEST_viewerModule), so its file system can be read once it ended.
@@ -21,37 +25,167 @@ function keepViewerModule() {
     }, 5);
 }
 
-// Opens the file at file through "Watch a replay" and waits for the viewer
-// to end; returns the message box's text ("" when none showed).
-async function watchFile(page, file) {
+// The log the viewer wrote, once it ended (keepViewerModule).
+const watchedLog = (page) =>
+    page.evaluate(() => window.TEST_binaryString(window.TEST_viewerModule.FS.readFile("/vantora3/log/replay.txt")));
+
+// Opens the file at file through "Watch a replay"; returns the viewer's frame
+// (null when none came).
+async function openViewer(page, file) {
     const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 5000}), page.click("#watch-replay")]);
     await chooser.accept([file]);
-    await page.waitForSelector("#viewer", {timeout: 5000}).catch(() => null);
-    const gone = await page.waitForSelector("#viewer", {hidden: true, timeout: 30000}).then(
+    const frame = await page.waitForSelector("#viewer", {timeout: 5000}).catch(() => null);
+    return frame && frame.contentFrame();
+}
+
+// Waits up to timeout ms for the viewer to end; false when it did not.
+const viewerGone = (page, timeout) =>
+    page.waitForSelector("#viewer", {hidden: true, timeout}).then(
         () => true,
         () => false,
     );
-    check(gone, `the viewer of ${path.basename(file)} ends`);
-    const shown = await page.waitForSelector("#message[open]", {timeout: 3000}).catch(() => null);
+
+// The message box's text, once one shows ("" when none does within wait ms).
+async function messageShown(page, wait = 3000) {
+    const shown = await page.waitForSelector("#message[open]", {timeout: wait}).catch(() => null);
     return shown ? page.evaluate(() => document.getElementById("message-text").textContent) : "";
 }
 
+// Opens the file at file through "Watch a replay" and waits for the viewer
+// to end; returns the message box's text ("" when none showed).
+async function watchFile(page, file) {
+    await openViewer(page, file);
+    check(await viewerGone(page, 30000), `the viewer of ${path.basename(file)} ends`);
+    return messageShown(page);
+}
+
+// Waits until the viewer's game has shown count frames.
+async function viewerShown(frame, count) {
+    const presented = () => frame.evaluate(() => (window.Module && Module.v3Link.presentCount) || 0).catch(() => 0);
+    for (let i = 0; i < 300 && (await presented()) < count; ++i) await sleep(50);
+    return presented();
+}
+
+// Hides the page ms long behind another tab, as a player does; true when
+// it was hidden.
+async function hideFor(browser, page, ms) {
+    const other = await browser.newPage();
+    await other.bringToFront();
+    const hidden = await page.evaluate(() => document.visibilityState);
+    await sleep(ms);
+    await page.bringToFront();
+    await other.close();
+    return hidden === "hidden";
+}
+
+// A replay file's chunks (bytes: a Buffer), each {kind ("B", "I", "E"),
+// start, end}, by the file's layout (src/replay/replay_file.h): after the
+// header (its text line, u16 and u32), each chunk a u8 kind, u32 stored
+// length, u32 plain length and u32 CRC-32 before its stored bytes.
+function chunks(bytes) {
+    const found = [];
+    for (let at = 25; at + 13 <= bytes.length;) {
+        const end = at + 13 + bytes.readUInt32LE(at + 1);
+        found.push({kind: String.fromCharCode(bytes[at]), start: at, end});
+        at = end;
+    }
+    return found;
+}
+
 const lines = (text) => text.split("\n");
+// A log from its game's start ("Spiel zurückgesetzt") on; "" without one.
+function fromGame(log) {
+    const at = log.indexOf("\nSpiel zur\xfcckgesetzt\n");
+    return at < 0 ? "" : log.slice(at + 1);
+}
+
+// The desktop's build plays a short game on fixed clocks and writes its
+// replay (desktop.v3replay) and log (desktop.log) into a new folder, dir.
+function desktopReplay() {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vantora3-replay-"));
+    const file = path.join(dir, "desktop.v3replay");
+    const log = path.join(dir, "desktop.log");
+    execFileSync(path.resolve(referenceProgram), ["--replay", file, log]);
+    return {dir, file, log};
+}
 
 export const tests = {
-    async "a game played leaves its replay, listed; watched, the same game to its end, the page back"(browser, base) {
-        const page = await openPage(browser, base + "/");
+    async "a game played through pauses, a hidden page and the mute leaves its replay; watched, also hidden meanwhile, the same game to its end, the page back"(
+        browser,
+        base,
+    ) {
+        const page = await openPage(browser, base + "/", {viewport: {hasTouch: true}});
         await page.evaluate(keepViewerModule);
         await waitForLog(page, (l) => frames(l) >= 30, "the start screen");
-        // Space starts the game and, held, fires; some three seconds of play, then Escape.
+        // Some play between the player's doings, Space held to fire.
+        const playOn = async (count) => {
+            const from = frames(await readLog(page));
+            await waitForLog(page, (l) => frames(l) >= from + count, `${count} frames of play`, 30000);
+        };
+        const pausedIs = async (paused, what) => {
+            const sign = paused ? "#paused:not([hidden])" : "#paused[hidden]";
+            check((await page.waitForSelector(sign, {timeout: 5000}).catch(() => null)) !== null, what);
+        };
+        const fireAgain = async () => {
+            await page.keyboard.up("Space");
+            await page.keyboard.down("Space");
+        };
+        const touch = await fingers(page);
+        const tap = async (id) => {
+            const b = await box(page, id);
+            await touch("touchStart", [[b.cx, b.cy, 1]]);
+            await sleep(50);
+            await touch("touchEnd", []);
+        };
         await page.keyboard.down("Space");
-        await waitForLog(page, (l) => frames(l) >= 210, "three seconds of play", 30000);
+        await playOn(40);
+        // P pauses and resumes.
+        await page.keyboard.press("KeyP");
+        await pausedIs(true, "P pauses play");
+        await sleep(300);
+        await page.keyboard.press("KeyP");
+        await pausedIs(false, "P resumes play");
+        await fireAgain();
+        await playOn(30);
+        // The page hidden twice, play resumed with P each time.
+        for (const time of ["first", "second"]) {
+            check(await hideFor(browser, page, 700), `the page hidden a ${time} time`);
+            await pausedIs(true, `hidden a ${time} time, play pauses`);
+            await page.keyboard.press("KeyP");
+            await pausedIs(false, "P resumes play after the hidden page");
+            await fireAgain();
+            await playOn(30);
+        }
+        // The speaker button, and M, off and on.
+        await page.click("#mute");
+        await playOn(20);
+        await page.keyboard.press("KeyM");
+        await playOn(20);
+        await page.keyboard.press("KeyM");
+        await playOn(20);
+        // The touch controls: a touch shows them, the pause button pauses and
+        // resumes, and the touch speaker brings the sound back.
+        const screen = await box(page, "screen");
+        await touch("touchStart", [[screen.cx, screen.top + 20, 2]]);
+        await touch("touchEnd", []);
+        await page.waitForFunction(() => document.body.classList.contains("touch"), {timeout: 5000});
+        await tap("touch-pause");
+        await pausedIs(true, "the touch pause button pauses play");
+        await sleep(300);
+        await tap("touch-pause");
+        await pausedIs(false, "the touch pause button resumes play");
+        await tap("touch-mute");
+        const muted = await page.evaluate(() => document.getElementById("mute").getAttribute("aria-pressed"));
+        check(muted === "false", `the speaker button and then the touch speaker: the sound on again (${muted})`);
+        await fireAgain();
+        await playOn(40);
         await page.keyboard.up("Space");
         await page.keyboard.press("Escape");
         await page.waitForSelector("#ended:not([hidden])", {timeout: 10000}).catch(() => null);
         const listed = await page.waitForSelector("#replays a[data-size]", {timeout: 5000}).catch(() => null);
         if (!check(listed !== null, "the game's replay is listed")) return;
         const played = await readLog(page);
+        const game = fromGame(played);
         const replay = await page.evaluate(async () => {
             const a = document.querySelector("#replays a");
             const bytes = new Uint8Array(await (await fetch(a.href)).arrayBuffer());
@@ -68,38 +202,47 @@ export const tests = {
             replay.inFolder === String.fromCharCode(...replay.bytes),
             "the download holds the bytes of the game's REPLAYS file",
         );
+        check(
+            lines(game).length > 1000 && frames(game) > 200,
+            `a game was played (${lines(game).length} lines, ${frames(game)} frames)`,
+        );
 
-        // Watched: the viewer's keys from the keyboard (P holds it, Right speeds it up) to its end.
-        await page.click("#replays button.watch");
-        const frame = await (await page.waitForSelector("#viewer", {timeout: 5000})).contentFrame();
-        const presented = () => frame.evaluate(() => (window.Module && Module.v3Link.presentCount) || 0);
-        for (let i = 0; i < 200 && (await presented()) < 30; ++i) await sleep(50);
-        await page.keyboard.press("KeyP");
-        await sleep(200);
-        const held = await presented();
-        await sleep(400);
-        check((await presented()) === held, "P holds the replay");
-        await page.keyboard.press("KeyP");
-        await sleep(400);
-        check((await presented()) > held, "P again lets it run on");
-        await page.keyboard.press("ArrowRight");
-        const gone = await page.waitForSelector("#viewer", {hidden: true, timeout: 60000}).then(
-            () => true,
-            () => false,
-        );
-        if (!check(gone, "the viewer ends with the replay")) return;
-        const watched = await page.evaluate(() =>
-            window.TEST_binaryString(window.TEST_viewerModule.FS.readFile("/vantora3/log/replay.txt")),
-        );
-        const original = lines(played);
-        check(
-            original.length > 1000 && played.includes("\nSpiel zur\xfcckgesetzt\n"),
-            `a game was played (${original.length} lines)`,
-        );
-        check(
-            watched === played,
-            `the game watched wrote the same log (${lines(watched).length} lines against ${original.length})`,
-        );
+        // Watched twice, each time to its end: with the viewer's keys from the
+        // keyboard (P holds it, Right speeds it up), then with the page
+        // hidden a while. Each writes the played game's log, line for line.
+        const ways = [
+            [
+                "with P and Right",
+                async (frame) => {
+                    const presented = () => frame.evaluate(() => Module.v3Link.presentCount);
+                    await page.keyboard.press("KeyP");
+                    await sleep(200);
+                    const held = await presented();
+                    await sleep(400);
+                    check((await presented()) === held, "P holds the replay");
+                    await page.keyboard.press("KeyP");
+                    await sleep(400);
+                    check((await presented()) > held, "P again lets it run on");
+                    await page.keyboard.press("ArrowRight");
+                },
+            ],
+            [
+                "with the page hidden meanwhile",
+                async () => check(await hideFor(browser, page, 1500), "the page hidden while the replay plays"),
+            ],
+        ];
+        for (const [way, during] of ways) {
+            await page.click("#replays button.watch");
+            const frame = await (await page.waitForSelector("#viewer", {timeout: 5000})).contentFrame();
+            await viewerShown(frame, 30);
+            await during(frame);
+            if (!check(await viewerGone(page, 60000), `watched ${way}, the viewer ends with the replay`)) return;
+            const watched = fromGame(await watchedLog(page));
+            check(
+                watched === game,
+                `watched ${way}, the game wrote the same log from its start (${lines(watched).length} lines against ${lines(game).length})`,
+            );
+        }
         const after = await page.evaluate(() => ({
             message: document.getElementById("message").open,
             focused: document.activeElement && document.activeElement.id,
@@ -121,65 +264,203 @@ export const tests = {
             `a replay deleted from its folder leaves the list (${listedAfterDelete} listed)`,
         );
 
-        // The same file cut short: one message box naming it, the page as it was.
-        const cut = path.join(fs.mkdtempSync(path.join(os.tmpdir(), "vantora3-replay-")), "cut.v3replay");
-        fs.writeFileSync(cut, Buffer.from(replay.bytes.slice(0, replay.bytes.length >> 1)));
-        const said = await watchFile(page, cut);
-        check(/^This replay cannot be watched: cut\.v3replay: /.test(said), `a replay cut short is refused: "${said}"`);
-        await page.close();
-
-        // Opened in play on another visit: the game played waits behind the
-        // viewer, paused, and Escape leaves the replay with the page as it was.
-        const whole = path.join(path.dirname(cut), replay.name);
-        fs.writeFileSync(whole, Buffer.from(replay.bytes));
-        const second = await openPage(browser, base + "/");
-        await waitForLog(second, (l) => frames(l) >= 30, "the start screen");
-        await second.keyboard.press("Space");
-        await waitForLog(second, (l) => l.includes("\nSpiel zur\xfcckgesetzt\n"), "a game started");
-        const [chooser] = await Promise.all([
-            second.waitForFileChooser({timeout: 5000}),
-            second.click("#watch-replay"),
-        ]);
-        await chooser.accept([whole]);
-        const viewer = await (await second.waitForSelector("#viewer", {timeout: 5000})).contentFrame();
-        for (let i = 0; i < 100 && !(await viewer.evaluate(() => window.Module && Module.v3Link.presentCount)); ++i)
-            await sleep(50);
-        const behind = await second.evaluate(() => !document.getElementById("paused").hidden);
-        check(behind, "the game in play waits, paused, while a replay is watched");
-        await second.keyboard.press("Escape");
-        const left = await second.waitForSelector("#viewer", {hidden: true, timeout: 10000}).then(
-            () => true,
-            () => false,
+        // The same file cut short: before its game began, refused with one
+        // message box naming it; in the middle of its game (half way into
+        // its second chunk of inputs), played to there, with a note saying so.
+        const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vantora3-replay-"));
+        const cut = path.join(dir, "cut.v3replay");
+        const closeMessage = () => page.evaluate(() => document.getElementById("message").close());
+        await closeMessage();
+        fs.writeFileSync(cut, Buffer.from(replay.bytes.slice(0, 20)));
+        const refused = await watchFile(page, cut);
+        check(
+            refused === "This replay cannot be watched: cut.v3replay: cut short before its game began",
+            `a replay cut short before its game is refused: "${refused}"`,
         );
-        check(left, "Escape leaves the replay");
-        const state = await second.evaluate(() => ({
-            message: document.getElementById("message").open,
-            ended: !document.getElementById("ended").hidden,
-        }));
-        check(!state.message && !state.ended, `the page as it was after Escape (${JSON.stringify(state)})`);
-        fs.rmSync(path.dirname(cut), {recursive: true});
-        await second.close();
+        await closeMessage();
+        const parts = chunks(Buffer.from(replay.bytes));
+        const firstInputs = parts.findIndex((c) => c.kind === "I");
+        const next = parts[firstInputs + 1];
+        check(firstInputs > 0 && next, `the game's inputs came in chunks (${parts.map((c) => c.kind).join("")})`);
+        fs.writeFileSync(cut, Buffer.from(replay.bytes.slice(0, next ? (next.start + next.end) >> 1 : 0)));
+        const noted = await watchFile(page, cut);
+        check(
+            /^cut\.v3replay: cut short after \d+ s of play: the recording stopped there$/.test(noted),
+            `a replay cut short in its game plays to there, and a note says so: "${noted}"`,
+        );
+        // Its game as played, line for line, up to the frame under way where
+        // the file stops (that frame's inputs lie in the chunk cut off, so it
+        // may go otherwise); the game then closes.
+        const half = lines(fromGame(await watchedLog(page)));
+        const whole = lines(game);
+        let same = 0;
+        while (same < half.length && half[same] === whole[same]) ++same;
+        const framesIn = (part) => part.filter((line) => line === "Scene ended").length;
+        const [framesSame, framesOther] = [framesIn(half.slice(0, same)), framesIn(half.slice(same))];
+        check(
+            framesSame > 50 && framesOther <= 1,
+            `the half replay plays its game as played (${framesSame} of ${frames(game)} frames the same, ${framesOther} other after them)`,
+        );
+        fs.rmSync(dir, {recursive: true});
+        await page.close();
+    },
+
+    async "the page's own game stands still behind the viewer, on the start screen and in play, and goes on after"(
+        browser,
+        base,
+    ) {
+        if (!check(referenceProgram !== undefined, "the desktop's program given (--reference)")) return;
+        const {dir, file} = desktopReplay();
+        // The game's audio context is noted, to see the sound held.
+        const noteAudio = () => {
+            window.TEST_contexts = [];
+            const Original = window.AudioContext;
+            window.AudioContext = class extends Original {
+                constructor(...a) {
+                    super(...a);
+                    window.TEST_contexts.push(this);
+                }
+            };
+        };
+        // Where the viewer is opened, how to get there, and how the game goes
+        // on after the viewer: by itself, or (play, paused) once P resumes it.
+        const cases = [
+            ["on the start screen", async () => {}, async () => {}],
+            [
+                "in play",
+                async (page) => {
+                    await page.keyboard.press("Space");
+                    await waitForLog(page, (l) => frames(fromGame(l)) >= 30, "some play");
+                },
+                async (page) => {
+                    const paused = await page
+                        .waitForSelector("#paused:not([hidden])", {timeout: 3000})
+                        .catch(() => null);
+                    check(paused !== null, "in play: paused after the viewer");
+                    await page.keyboard.press("KeyP");
+                },
+            ],
+        ];
+        for (const [where, reach, resume] of cases) {
+            const page = await openPage(browser, base + "/", {beforeLoad: noteAudio});
+            await waitForLog(page, (l) => frames(l) >= 30, "the start screen");
+            await reach(page);
+            const state = () =>
+                page.evaluate(() => ({
+                    frames: (window.TEST_readLog().match(/^Scene ended$/gm) || []).length,
+                    clock: Module._TEST_GameClockMilliseconds(),
+                    audio: window.TEST_contexts.map((c) => c.state).join(),
+                }));
+            const frame = await openViewer(page, file);
+            const shown = frame ? await viewerShown(frame, 30) : 0;
+            check(shown >= 30, `${where}: the viewer plays (${shown} frames)`);
+            const open = await state();
+            await sleep(1000);
+            const later = await state();
+            check(
+                later.frames === open.frames && later.clock === open.clock,
+                `${where}: the game stands still behind the viewer (${later.frames - open.frames} frames, its clock ${(later.clock - open.clock).toFixed(0)} ms on, in a second)`,
+            );
+            check(later.audio === "suspended", `${where}: its sound held behind the viewer (${later.audio})`);
+            await page.keyboard.press("Escape");
+            check(await viewerGone(page, 10000), `${where}: Escape leaves the replay`);
+            const shows = await page.evaluate(() => ({
+                message: document.getElementById("message").open,
+                ended: !document.getElementById("ended").hidden,
+            }));
+            check(
+                !shows.message && !shows.ended,
+                `${where}: the page as it was after Escape (${JSON.stringify(shows)})`,
+            );
+            await resume(page);
+            const back = await state();
+            await sleep(1000);
+            const on = await state();
+            check(
+                on.frames > back.frames + 20 && on.clock - back.clock > 500 && back.clock - later.clock < 500,
+                `${where}: the game goes on where it was after the viewer (${on.frames - back.frames} frames, its clock ${(on.clock - back.clock).toFixed(0)} ms on in a second, ${(back.clock - later.clock).toFixed(0)} ms before)`,
+            );
+            check(on.audio === "running", `${where}: its sound goes on after the viewer (${on.audio})`);
+            await page.close();
+        }
+        fs.rmSync(dir, {recursive: true});
+    },
+
+    async "a viewer that fails closes with one message box, the page's game going on"(browser, base) {
+        if (!check(referenceProgram !== undefined, "the desktop's program given (--reference)")) return;
+        const {dir, file} = desktopReplay();
+        // Each fault is planted in the viewer's frame only (the page's own
+        // frame has no replay to watch), before its scripts run.
+        const cases = [
+            [
+                "its page not loaded (the server has none)",
+                "/no-viewer/",
+                // The site's service worker would have the page.
+                () => delete Navigator.prototype.serviceWorker,
+                /^This replay cannot be watched: the viewer's page did not load$/,
+            ],
+            [
+                "its game's module refused",
+                "/",
+                () => {
+                    if (new URLSearchParams(location.search).has("watch"))
+                        WebAssembly.instantiate = () => Promise.reject(new Error("TEST_refused"));
+                },
+                /^This replay cannot be watched: the game could not start: TEST_refused$/,
+            ],
+            [
+                "an error thrown in its game",
+                "/",
+                () => {
+                    if (!new URLSearchParams(location.search).has("watch")) return;
+                    let reads = 0;
+                    navigator.getGamepads = () => {
+                        if (++reads > 200) throw new Error("TEST_thrown");
+                        return [null, null, null, null];
+                    };
+                },
+                /^This replay cannot be watched: the viewer stopped with an error: .*TEST_thrown/,
+            ],
+            [
+                "no word from it (its replay never read)",
+                "/",
+                () => {
+                    if (new URLSearchParams(location.search).has("watch")) window.fetch = () => new Promise(() => {});
+                    else window.TEST_viewerPatienceMs = 3000;
+                },
+                /^This replay cannot be watched: the viewer did not start$/,
+            ],
+        ];
+        for (const [fault, where, plant, message] of cases) {
+            const page = await openPage(browser, base + where, {beforeLoad: plant});
+            await waitForLog(page, (l) => frames(l) >= 30, "the start screen");
+            const before = await readLog(page);
+            const said = await watchFile(page, file);
+            check(message.test(said), `${fault}: one message box (${said})`);
+            const after = frames(await readLog(page));
+            await sleep(500);
+            const log = await readLog(page);
+            check(frames(log) > after + 10, `${fault}: the page's game goes on`);
+            check(log.startsWith(before) && !log.includes("TEST_"), `${fault}: the page's own log untouched`);
+            await page.close();
+        }
+        fs.rmSync(dir, {recursive: true});
     },
 
     async "a replay the desktop's build recorded plays in the page to the desktop's log"(browser, base) {
         if (!check(referenceProgram !== undefined, "the desktop's program given (--reference)")) return;
-        const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vantora3-replay-"));
-        const file = path.join(dir, "desktop.v3replay");
-        const log = path.join(dir, "desktop.log");
-        execFileSync(path.resolve(referenceProgram), ["--replay", file, log]);
+        const {dir, file, log} = desktopReplay();
         const page = await openPage(browser, base + "/");
         await page.evaluate(keepViewerModule);
         await waitForLog(page, (l) => frames(l) >= 5, "the start screen");
         const said = await watchFile(page, file);
         check(said === "", `watched without a message ("${said}")`);
-        const watched = await page.evaluate(() =>
-            window.TEST_binaryString(window.TEST_viewerModule.FS.readFile("/vantora3/log/replay.txt")),
-        );
+        const watched = fromGame(await watchedLog(page));
         // The log's bytes as the page's binary string holds them, a character a
         // byte; the desktop's program took its copy before the process ended,
         // where the world is released once more (a line the viewer's exit wrote).
-        const desktop = fs.readFileSync(log, "latin1") + " Objekt(e) Freigegeben\n";
-        check(desktop.includes("\nSpiel zur\xfcckgesetzt\n"), "the desktop's build played a game");
+        const desktop = fromGame(fs.readFileSync(log, "latin1") + " Objekt(e) Freigegeben\n");
+        check(frames(desktop) > 0, "the desktop's build played a game");
         check(
             watched === desktop,
             `the page watched the desktop's game to its log (${lines(watched).length} lines against ${lines(desktop).length})`,
