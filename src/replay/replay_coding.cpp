@@ -15,6 +15,11 @@ constexpr uint8_t kCounterSameByte = 0x07;   // the counter read as before
 constexpr uint8_t kMillisecondsByte = 0x08;  // change of the milliseconds
 constexpr uint8_t kCheckByte = 0x09;         // four bytes of the state hash
 constexpr uint8_t kKeySameByte = 0x0A;       // key: the answer it had the last time it was read
+// 0x40 + key for a key below 0x40 (Space, the arrows, Escape) read as
+// before: the reads of a steady frame are a byte each, each foretelling the
+// next, which the coder learns to a fraction of a bit.
+constexpr uint8_t kShortKeySameFirst = 0x40;
+constexpr uint32_t kShortKeys = 0x40;
 
 // The Win32 values a replay names; they are Windows' own and never change.
 constexpr uint32_t kKeyDownMessage = 0x0100;
@@ -116,8 +121,12 @@ void InputCoder::Put(const Input& input, std::vector<uint8_t>* out) {
             // Most reads answer as the last read of the same key did.
             auto [last, added] = keys_.try_emplace(input.message, input.value);
             if (!added && last->second == input.value) {
-                out->push_back(kKeySameByte);
-                PutVarint(out, input.message);
+                if (input.message < kShortKeys) {
+                    out->push_back(static_cast<uint8_t>(kShortKeySameFirst + input.message));
+                } else {
+                    out->push_back(kKeySameByte);
+                    PutVarint(out, input.message);
+                }
                 break;
             }
             last->second = input.value;
@@ -214,7 +223,16 @@ bool InputDecoder::Get(const uint8_t* data, size_t size, size_t* at, Input* inpu
             input->value = hash;
             return true;
         }
-        default: return false;
+        default: {
+            const uint8_t byte = data[*at - 1];
+            if (byte < kShortKeySameFirst || byte >= kShortKeySameFirst + kShortKeys) return false;
+            input->kind = Input::Kind::KeyState;
+            input->message = byte - kShortKeySameFirst;
+            const auto last = keys_.find(input->message);
+            if (last == keys_.end()) return false;
+            input->value = last->second;
+            return true;
+        }
     }
 }
 
