@@ -227,26 +227,6 @@ void BM_RecordingCost(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordingCost)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// Ten minutes of scripted play recorded on the clock FrameClock(range(0))
-// makes: the files' bytes for the ten minutes (games and their states).
-void BM_ReplaySize(benchmark::State& state) {
-    if (!Prepare()) {
-        state.SkipWithError("start-up failed");
-        return;
-    }
-    MemorySink sink;
-    for (auto _ : state) PlayRecorded(*bench::Backend(), sink, state.range(0), kTenMinutes);
-    size_t bytes = 0, longest = 0;
-    for (const auto& file : sink.files) {
-        bytes += file.size();
-        longest = std::max(longest, file.size());
-    }
-    state.counters["bytes"] = static_cast<double>(bytes);
-    state.counters["games"] = static_cast<double>(sink.files.size());
-    state.counters["longest_game_bytes"] = static_cast<double>(longest);
-}
-BENCHMARK(BM_ReplaySize)->ArgName("jitter_us")->Arg(0)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
-
 // The frames of a replay's game.
 uint64_t FramesIn(const std::vector<uint8_t>& bytes) {
     replay::File file;
@@ -256,6 +236,31 @@ uint64_t FramesIn(const std::vector<uint8_t>& bytes) {
     for (replay::Input input; stream.Next(&input);) frames += input.kind == replay::Input::Kind::Frame ? 1 : 0;
     return frames;
 }
+
+// Ten minutes of scripted play recorded on the clock FrameClock(range(0))
+// makes: the files' bytes for the ten minutes (games and their states).
+void BM_ReplaySize(benchmark::State& state) {
+    if (!Prepare()) {
+        state.SkipWithError("start-up failed");
+        return;
+    }
+    MemorySink sink;
+    for (auto _ : state) PlayRecorded(*bench::Backend(), sink, state.range(0), kTenMinutes);
+    size_t bytes = 0;
+    const std::vector<uint8_t>* longest = nullptr;
+    for (const auto& file : sink.files) {
+        bytes += file.size();
+        if (longest == nullptr || FramesIn(file) > FramesIn(*longest)) longest = &file;
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["games"] = static_cast<double>(sink.files.size());
+    // The longest game, and its rate scaled to ten minutes of one game.
+    const auto frames = static_cast<double>(FramesIn(*longest));
+    state.counters["longest_game_s"] = frames / 60.0;
+    state.counters["longest_game_bytes"] = static_cast<double>(longest->size());
+    state.counters["ten_minutes_at_its_rate"] = static_cast<double>(longest->size()) * 36000.0 / frames;
+}
+BENCHMARK(BM_ReplaySize)->ArgName("jitter_us")->Arg(0)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The CPU time (user and system) of `vantora3 --check path`, run in the
 // run directory's bin/; negative when it did not verify.

@@ -2,8 +2,9 @@
 // the game's globals serve one run), with everything a player does beside
 // playing: the focus lost and back, the pause from P and from the Pause
 // key with time passing meanwhile, the sound muted and back with M, at 60,
-// 144 and 30 frames a second, up to its game over or eight seconds and
-// Escape; then watched from its file in this process.
+// 144 and 30 frames a second (there with nothing painted, so that many
+// frames stay quick), up to its game over or eight seconds and Escape; then
+// watched from its file in this process.
 // The file holds that game only; every frame watched, the log from the
 // game's start and the score are the recording's. A rule changed while
 // watching is caught at the second of the game's own clock where it shows.
@@ -48,11 +49,24 @@ std::vector<std::string> GameLines(const std::vector<std::string>& lines) {
     return game;
 }
 
+// A screen where nothing is painted: the game's frames run as fast as its
+// update (the other rates compare the log, 60 Hz the pictures too).
+class Unseen : public platform::HeadlessBackend {
+public:
+    bool Paints() const override { return false; }
+};
+
 class ReplayGameTest : public AppFixture, public testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         AppFixture::SetUp();
         platform::SetPlayQuery(&IsGamePlayed);
+        if (GetParam() != 60) {
+            backend = std::make_shared<Unseen>();
+            platform::InstallBackend(backend);
+            backend->SetCounter(0);
+            backend->SetMilliseconds(4242);
+        }
     }
 
     int FrameNs() const { return 1000000000 / GetParam(); }
