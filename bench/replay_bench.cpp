@@ -188,44 +188,60 @@ bool Prepare() {
     return true;
 }
 
-// A play frame (RunFrame and its messages, on the headless backend) with
-// the recorder noting the game's inputs and without, timed in the same run:
+// A play frame (RunFrame on the headless backend) and the recorder's work
+// for one (what a play frame's loop and game ask: the loop's turn, the
+// clock and the five keys, noted and coded), timed in turn in the same run:
 // record_over_play is the recording's cost on the game's thread as a share
-// of a frame; code_over_play, the coding on the writer's thread.
+// of a frame; code_over_play, the chunks' coding on the writer's thread.
 void BM_RecordingCost(benchmark::State& state) {
     if (!Prepare()) {
         state.SkipWithError("start-up failed");
         return;
     }
-    const auto screen = bench::Backend();
-    const uint64_t frames = 3600;
-    double with = 0, without = 0, coding = 0;
+    game.Reset(player);
+    game.SetGameOver(0);
+    MemorySink sink;
+    platform::GameRecorder recorder(platform::RecordedGame{&SaveGameState, &ReplayStateHash, &ReplayScore},
+                                    std::shared_ptr<platform::RecordingSink>(&sink, [](platform::RecordingSink*) {}));
+    // The game began with a key, as a player's does.
+    MSG msg{mainWindow, WM_KEYDOWN, VK_SPACE, 1, 0, {}};
+    recorder.LoopMessage(true, &msg, mainWindow);
+    recorder.LoopMessage(false, &msg, mainWindow);
+    const int keys[] = {VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN, VK_SPACE};
+    uint64_t frame = 0;
+    int64_t counter = 0;
+    std::chrono::steady_clock::duration play{}, record{};
     for (auto _ : state) {
-        MemorySink sink;
-        with += std::chrono::duration<double, std::micro>(PlayRecorded(*screen, sink, 50, frames)).count();
-        coding += std::chrono::duration<double, std::micro>(sink.coding).count();
-        // The same minute without the recorder: the seam empty.
-        MemorySink unused;
-        auto clock = FrameClock(50);
-        ScriptedPlayer hands(screen.get());
-        const auto start = std::chrono::steady_clock::now();
-        for (uint64_t frame = 1; frame <= frames; ++frame) {
-            screen->SetCounter(clock.Next());
-            hands.Frame();
-            MSG msg{};
-            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-            RunFrame();
+        NextFrameTime();
+        if (game.IsGameOver() != 0) {
+            game.Reset(player);
+            game.SetGameOver(0);
         }
-        without += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        const auto start = std::chrono::steady_clock::now();
+        RunFrame();
+        const auto played = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(recorder.LoopMessage(false, &msg, mainWindow));
+        benchmark::DoNotOptimize(recorder.Counter(counter += bench::kFrameNs));
+        // The ship turns now and then, as a player's does.
+        const bool left = (++frame / 40) % 2 == 0;
+        for (int vk : keys) {
+            const SHORT live = (vk == VK_LEFT && left) || vk == VK_SPACE ? static_cast<SHORT>(0x8000) : 0;
+            benchmark::DoNotOptimize(recorder.KeyState(vk, live));
+        }
+        record += std::chrono::steady_clock::now() - played;
+        play += played - start;
     }
-    const double n = static_cast<double>(state.iterations() * frames);
-    state.counters["play_us"] = without / n;
-    state.counters["recorded_play_us"] = with / n;
-    state.counters["record_over_play"] = (with - without) / without;
-    state.counters["code_us"] = coding / n;
-    state.counters["code_over_play"] = coding / without;
+    const auto frames = static_cast<double>(state.iterations());
+    const double playUs = std::chrono::duration<double, std::micro>(play).count() / frames;
+    const double recordUs = std::chrono::duration<double, std::micro>(record).count() / frames;
+    const double codeUs = std::chrono::duration<double, std::micro>(sink.coding).count() / frames;
+    state.counters["play_us"] = playUs;
+    state.counters["record_us"] = recordUs;
+    state.counters["record_over_play"] = recordUs / playUs;
+    state.counters["code_us"] = codeUs;
+    state.counters["code_over_play"] = codeUs / playUs;
 }
-BENCHMARK(BM_RecordingCost)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RecordingCost)->Unit(benchmark::kMicrosecond);
 
 // The frames of a replay's game.
 uint64_t FramesIn(const std::vector<uint8_t>& bytes) {

@@ -6,15 +6,17 @@ namespace {
 // The kinds' bytes in the file. Fixed for the format's life: a new kind
 // takes a new byte, and an old byte never changes its meaning.
 constexpr uint8_t kFrameByte = 0x01;
-constexpr uint8_t kKeyDownByte = 0x02;       // WM_KEYDOWN: key, then 1 if auto-repeated, else 0
-constexpr uint8_t kMessageByte = 0x03;       // any other message: message, wParam, lParam
-constexpr uint8_t kKeyStateByte = 0x04;      // key, then the answer's code
-constexpr uint8_t kCounterStepsByte = 0x05;  // change of the counter's step, in whole grains
-constexpr uint8_t kCounterNsByte = 0x06;     // change of the counter's step, in nanoseconds
-constexpr uint8_t kCounterSameByte = 0x07;   // the counter read as before
-constexpr uint8_t kMillisecondsByte = 0x08;  // change of the milliseconds
-constexpr uint8_t kCheckByte = 0x09;         // four bytes of the state hash
-constexpr uint8_t kKeySameByte = 0x0A;       // key: the answer it had the last time it was read
+constexpr uint8_t kKeyDownByte = 0x02;        // WM_KEYDOWN: key
+constexpr uint8_t kKeyRepeatByte = 0x0B;      // WM_KEYDOWN auto-repeated: key
+constexpr uint8_t kCounterSteadyByte = 0x0C;  // the counter moved by the same step as before
+constexpr uint8_t kMessageByte = 0x03;        // any other message: message, wParam, lParam
+constexpr uint8_t kKeyStateByte = 0x04;       // key, then the answer's code
+constexpr uint8_t kCounterStepsByte = 0x05;   // change of the counter's step, in whole grains
+constexpr uint8_t kCounterNsByte = 0x06;      // change of the counter's step, in nanoseconds
+constexpr uint8_t kCounterSameByte = 0x07;    // the counter read as before
+constexpr uint8_t kMillisecondsByte = 0x08;   // change of the milliseconds
+constexpr uint8_t kCheckByte = 0x09;          // four bytes of the state hash
+constexpr uint8_t kKeySameByte = 0x0A;        // key: the answer it had the last time it was read
 // 0x40 + key for a key below 0x40 (Space, the arrows, Escape) read as
 // before: the reads of a steady frame are a byte each, each foretelling the
 // next, which the coder learns to a fraction of a bit.
@@ -107,9 +109,8 @@ void InputCoder::Put(const Input& input, std::vector<uint8_t>* out) {
         case Input::Kind::Frame: out->push_back(kFrameByte); break;
         case Input::Kind::Message:
             if (input.message == kKeyDownMessage && (input.value == 1 || input.value == (1 | kRepeatBit))) {
-                out->push_back(kKeyDownByte);
+                out->push_back(input.value == 1 ? kKeyDownByte : kKeyRepeatByte);
                 PutVarint(out, input.wParam);
-                out->push_back(input.value == 1 ? 0 : 1);
             } else {
                 out->push_back(kMessageByte);
                 PutVarint(out, input.message);
@@ -140,7 +141,9 @@ void InputCoder::Put(const Input& input, std::vector<uint8_t>* out) {
                 out->push_back(kCounterSameByte);
             } else {
                 const int64_t change = clocks_.CodeCounter(input.value);
-                if (change % kCounterGrain == 0) {
+                if (change == 0) {
+                    out->push_back(kCounterSteadyByte);
+                } else if (change % kCounterGrain == 0) {
                     out->push_back(kCounterStepsByte);
                     PutSigned(out, change / kCounterGrain);
                 } else {
@@ -169,10 +172,14 @@ bool InputDecoder::Get(const uint8_t* data, size_t size, size_t* at, Input* inpu
     switch (data[(*at)++]) {
         case kFrameByte: input->kind = Input::Kind::Frame; return true;
         case kKeyDownByte:
+        case kKeyRepeatByte:
             input->kind = Input::Kind::Message;
             input->message = kKeyDownMessage;
-            if (!GetVarint(data, size, at, &input->wParam) || *at >= size || data[*at] > 1) return false;
-            input->value = data[(*at)++] == 0 ? 1 : (1 | kRepeatBit);
+            input->value = data[*at - 1] == kKeyDownByte ? 1 : (1 | kRepeatBit);
+            return GetVarint(data, size, at, &input->wParam);
+        case kCounterSteadyByte:
+            input->kind = Input::Kind::Counter;
+            input->value = clocks_.DecodeCounter(0);
             return true;
         case kMessageByte:
             input->kind = Input::Kind::Message;
