@@ -36,6 +36,6 @@ void WebSound::SetHeld(bool held) {
     Stand();
 }
 
-void WebSound::Stand() { WebSoundSetPaused(paused_ || held_ ? 1 : 0); }
+void WebSound::Stand() const { WebSoundSetPaused(paused_ || held_ ? 1 : 0); }
 
 }  // namespace platform

@@ -26,7 +26,7 @@ public:
 
 private:
     // Tells the page whether the sound stands (paused or held).
-    void Stand();
+    void Stand() const;
 
     bool muted_ = false;
     bool paused_ = false;
