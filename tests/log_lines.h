@@ -4,6 +4,7 @@
 // written in binary mode there never matches.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -43,6 +44,23 @@ inline std::string Text(std::initializer_list<std::string> lines) {
     std::string text;
     for (const std::string& line : lines) text += line + kTextLineEnd;
     return text;
+}
+
+// The lines of the n-th game (from 0): from its reset on, up to the end of
+// the last whole frame (a replay holds its game only, so that is what
+// watching it and playing it share).
+inline std::vector<std::string> GameLines(const std::vector<std::string>& lines, int n = 0) {
+    auto from = lines.begin();
+    for (int i = 0; i <= n && from != lines.end(); ++i) {
+        if (i > 0) ++from;
+        from = std::find(from, lines.end(),
+                         "Spiel zur\xFC"
+                         "ckgesetzt");
+    }
+    std::vector<std::string> game(from, lines.end());
+    const auto last = std::find(game.rbegin(), game.rend(), "Scene ended");
+    game.erase(last.base(), game.end());
+    return game;
 }
 
 }  // namespace loglines

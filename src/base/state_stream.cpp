@@ -18,11 +18,6 @@ void StateWriter::F32(float value) {
     U32(bits);
 }
 
-void StateWriter::Text(const std::string& text) {
-    U32(static_cast<uint32_t>(text.size()));
-    bytes_.insert(bytes_.end(), text.begin(), text.end());
-}
-
 bool StateReader::Take(size_t count) {
     if (failed_ || size_ - at_ < count) {
         failed_ = true;
@@ -50,14 +45,6 @@ float StateReader::F32() {
     float value = 0.0f;
     std::memcpy(&value, &bits, sizeof value);
     return value;
-}
-
-std::string StateReader::Text() {
-    const uint32_t size = U32();
-    if (!Take(size)) return {};
-    std::string text(reinterpret_cast<const char*>(data_ + at_), size);
-    at_ += size;
-    return text;
 }
 
 uint32_t StateReader::Count(size_t minBytes) {

@@ -1,13 +1,11 @@
 // A game's state as bytes, for a replay to begin where a game began: plain
-// little-endian integers, floats by their bits, and length-prefixed byte
-// strings, the same on every system. The reader never reads past its bytes:
+// little-endian integers and floats by their bits, the same on every system. The reader never reads past its bytes:
 // once anything is missing it answers zeros and Failed() stays true, so a
 // caller checks once at the end.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 class StateWriter {
@@ -20,8 +18,6 @@ public:
     void I64(int64_t value);
     // Appends a float by its bits (every value, NaNs included, comes back the same).
     void F32(float value);
-    // Appends a byte string with its length.
-    void Text(const std::string& text);
     // The bytes so far.
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
@@ -42,8 +38,6 @@ public:
     int64_t I64();
     // The next float.
     float F32();
-    // The next byte string ("" once the bytes ran out).
-    std::string Text();
     // A count of items about to be read, each at least minBytes long: one
     // larger than the bytes left could hold fails the reader and gives 0,
     // so damaged bytes never make a caller reserve room for millions.

@@ -38,17 +38,6 @@ uint64_t FrameHash(const std::vector<uint32_t>& pixels) {
 
 int RunGame() { return WinMain(nullptr, nullptr, nullptr, 0); }
 
-// The log's lines from the first game's reset on, up to its last whole frame.
-std::vector<std::string> GameLines(const std::vector<std::string>& lines) {
-    auto from = std::find(lines.begin(), lines.end(),
-                          "Spiel zur\xFC"
-                          "ckgesetzt");
-    std::vector<std::string> game(from, lines.end());
-    const auto last = std::find(game.rbegin(), game.rend(), "Scene ended");
-    game.erase(last.base(), game.end());
-    return game;
-}
-
 // A screen where nothing is painted: the game's frames run as fast as its
 // update (the other rates compare the log, 60 Hz the pictures too).
 class Unseen : public platform::HeadlessBackend {
@@ -194,8 +183,8 @@ TEST_P(ReplayGameTest, WatchedItIsTheSameGameFrameForFrameWhateverThePlayerDidBe
                                          recorded.frames.begin() + static_cast<std::ptrdiff_t>(recorded.gameOverAt));
     ASSERT_EQ(shown.size(), expected.size());
     for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i], expected[i]) << "frame " << i + 1 << " of the game";
-    const std::vector<std::string> watched = GameLines(loglines::Split(ReadText(root + "/log/replay.txt")));
-    std::vector<std::string> original = GameLines(loglines::Split(ReadText(root + "/recorded-log.txt")));
+    const std::vector<std::string> watched = loglines::GameLines(loglines::Split(ReadText(root + "/log/replay.txt")));
+    std::vector<std::string> original = loglines::GameLines(loglines::Split(ReadText(root + "/recorded-log.txt")));
     ASSERT_GT(watched.size(), 1000u);
     ASSERT_LE(watched.size(), original.size());
     original.resize(watched.size());

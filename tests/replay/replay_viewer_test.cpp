@@ -160,22 +160,6 @@ protected:
     }
 };
 
-// The log's lines from the n-th game's reset on (n from 0), up to the end of
-// its last whole frame.
-std::vector<std::string> GameLines(const std::vector<std::string>& lines, int n) {
-    auto from = lines.begin();
-    for (int i = 0; i <= n && from != lines.end(); ++i) {
-        if (i > 0) ++from;
-        from = std::find(from, lines.end(),
-                         "Spiel zur\xFC"
-                         "ckgesetzt");
-    }
-    std::vector<std::string> game(from, lines.end());
-    const auto last = std::find(game.rbegin(), game.rend(), "Scene ended");
-    game.erase(last.base(), game.end());
-    return game;
-}
-
 // Which game's file is watched: one process watches one game.
 class ReplayViewerGameTest : public ReplayViewerTest, public testing::WithParamInterface<int> {};
 
@@ -205,8 +189,10 @@ TEST_P(ReplayViewerGameTest, ShowsItsGameTheLogAndTheScoreAndLeavesTheRunAsItWas
     ASSERT_EQ(shown.size(), expected.size());
     for (size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i], expected[i]) << "frame " << first + i;
     // The log of what was watched, beside the run's own, which stays.
-    const std::vector<std::string> watched = GameLines(loglines::Split(ReadText(root + "/log/replay.txt")), 0);
-    std::vector<std::string> original = GameLines(loglines::Split(ReadText(root + "/recorded-log.txt")), game);
+    const std::vector<std::string> watched =
+        loglines::GameLines(loglines::Split(ReadText(root + "/log/replay.txt")), 0);
+    std::vector<std::string> original =
+        loglines::GameLines(loglines::Split(ReadText(root + "/recorded-log.txt")), game);
     ASSERT_LE(watched.size(), original.size());
     original.resize(watched.size());
     EXPECT_TRUE(watched == original) << "the log watched differs from the game's";

@@ -31,6 +31,11 @@ void GamePlayer::Stop(State state, const std::string& what) {
     problem_ = what;
 }
 
+void GamePlayer::Diverge(const std::string& what) {
+    Stop(State::Diverged, "the replay went apart from this game after " + std::to_string(GameSeconds()) +
+                              " s of play (" + what + "); the file is damaged, or was recorded by a game that differs");
+}
+
 void GamePlayer::RanOut() {
     const std::string at = " after " + std::to_string(GameSeconds()) + " s of play";
     if (stream_.Damaged()) {
@@ -51,10 +56,7 @@ const Input* GamePlayer::Take(Input::Kind kind, const char* asked) {
         return nullptr;
     }
     if (next_.kind != kind) {
-        Stop(State::Diverged, "the replay went apart from this game after " + std::to_string(GameSeconds()) +
-                                  " s of play (the game " + asked +
-                                  " where it did otherwise); the file is "
-                                  "damaged, or was recorded by a game that differs");
+        Diverge(std::string("the game ") + asked + " where it did otherwise");
         return nullptr;
     }
     taken_ = next_;
@@ -69,9 +71,7 @@ bool GamePlayer::LoopMessage(bool found, MSG* msg, HWND window) {
     if (state_ == State::Playing && hasNext_ && next_.kind == Input::Kind::Check) {
         const Input* check = Take(Input::Kind::Check, "");
         if (game_.stateHash && static_cast<int64_t>(game_.stateHash()) != check->value) {
-            Stop(State::Diverged, "the replay went apart from this game after " + std::to_string(GameSeconds()) +
-                                      " s of play (the game's state differs); the file is damaged, or was "
-                                      "recorded by a game that differs");
+            Diverge("the game's state differs");
         }
     }
     if (state_ == State::Playing && hasNext_ && next_.kind == Input::Kind::Message) {
@@ -101,9 +101,7 @@ SHORT GamePlayer::KeyState(int virtualKey, SHORT /*live*/) {
     const Input* input = Take(Input::Kind::KeyState, "read a key");
     if (input == nullptr) return 0;
     if (input->message != static_cast<uint32_t>(virtualKey)) {
-        Stop(State::Diverged, "the replay went apart from this game after " + std::to_string(GameSeconds()) +
-                                  " s of play (the game read another key); the file is damaged, or was recorded "
-                                  "by a game that differs");
+        Diverge("the game read another key");
         return 0;
     }
     return static_cast<SHORT>(input->value);

@@ -64,6 +64,8 @@ private:
     void Advance();
     void Start();
     void Stop(State state, const std::string& what);
+    // Stops playback as gone apart from the file, what saying how, at the game's second.
+    void Diverge(const std::string& what);
     // The file ran out: its end, or where it was cut short or damaged.
     void RanOut();
 

@@ -53,8 +53,6 @@ public:
 
     // Records the games of game into sink.
     GameRecorder(RecordedGame game, std::shared_ptr<RecordingSink> sink);
-    // True while a game is being recorded.
-    bool Recording() const { return inGame_; }
 
     // GameInputs: the live answers, noted.
     bool Answers() const override { return false; }

@@ -23,13 +23,6 @@ public:
     // Shows the replay on screen.
     explicit ViewerBackend(std::shared_ptr<Backend> screen);
 
-    // Game frames per frame presented: 1, 2, 4 or 8.
-    int Speed() const { return speed_; }
-    // True while the viewer holds the replay.
-    bool Held() const { return held_; }
-    // True once the viewer was left (Escape, or the window's close).
-    bool LeftByViewer() const { return left_; }
-
     // Ends the frame under way (the presenter calls this before each
     // present); true when that frame is to be presented.
     bool EndFrame();
