@@ -29,6 +29,7 @@ import {startWakeLock} from "./wake-lock.js";
 import {showPaused, startPauseSign} from "./pause-sign.js";
 import {showMuted, startSoundButtons} from "./sound.js";
 import {fetchPacked} from "./packed.js";
+import {keepReplays, keepReplaysNow} from "./replay-store.js";
 
 // The replay to watch in the viewer's frame (replayToWatch), or null; and
 // where a problem that stops the game goes: the page around the viewer's
@@ -168,7 +169,17 @@ async function start() {
         print: (text) => console.log(text),
         printErr: noteError,
         arguments: replay ? ["--replay", replay.name] : [],
-        preRun: [() => (replay ? placeReplay(Module.FS, replay, bytes) : keepBounded(Module.FS))],
+        // The viewer's frame records nothing: the kept replays are the page's.
+        preRun: [
+            () => {
+                if (replay) {
+                    placeReplay(Module.FS, replay, bytes);
+                    return;
+                }
+                keepBounded(Module.FS);
+                keepReplays(Module);
+            },
+        ],
         onRuntimeInitialized: () => {
             hideStatus();
             screen.focus();
@@ -183,6 +194,7 @@ async function start() {
             showEnded(code);
             listScreenshots(Module.FS);
             listReplays(Module.FS);
+            keepReplaysNow();
             wakeLock.update();
         },
         onAbort: (what) => {

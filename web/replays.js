@@ -1,5 +1,6 @@
 // The replays: those the game records into the page's file system (a file
-// per game, as on the desktop), listed under the stage beside the
+// per game, as on the desktop; the browser keeps the folder from visit to
+// visit, replay-store.js), listed under the stage beside the
 // screenshots, each to download or watch; and the viewer, which plays a
 // listed replay or a .v3replay file the player opens ("Watch a replay").
 // The viewer is this page again in a frame over the stage (index.html?watch=

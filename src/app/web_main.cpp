@@ -1,10 +1,11 @@
 // The process entry of the web build: the page's file system holds the
 // desktop's run directory under /vantora3 (the art in GFX and the sounds in
-// SFX, packed into the page's data; log, SCREENSHOTS and REPLAYS made here),
-// the game runs in its bin/, on the browser backend, recording every game
-// into REPLAYS as the desktop program does. Started with the arguments
-// --replay FILE (the page's viewer, web/replays.js) it watches that replay
-// instead, as the desktop's --replay does.
+// SFX, packed into the page's data; log, SCREENSHOTS and REPLAYS made here;
+// the page reads the kept replays into REPLAYS before, web/replay-store.js),
+// the game runs in its bin/, on the browser backend,
+// recording every game into REPLAYS as the desktop program does. Started
+// with the arguments --replay FILE (the page's viewer, web/replays.js) it
+// watches that replay instead, as the desktop's --replay does.
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -6,10 +6,13 @@
 // --replay: a short game on those clocks (Space from the start screen, then
 // Space and Left held for a while, then Escape), recorded as every program
 // records, its replay file and its log written out: the page must watch
-// that file to the same log.
+// that file to the same log. With --check: a replay file (one the page
+// recorded) checked as the desktop's `vantora3 --check` does, its line on
+// stdout.
 //
 //   web_reference_frame N OUT.raw [OUT.log]
 //   web_reference_frame --replay OUT.v3replay OUT.log
+//   web_reference_frame --check FILE
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,10 +84,22 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--replay") {
         return RecordGame(std::filesystem::absolute(argv[2]).string(), std::filesystem::absolute(argv[3]).string());
     }
+    if (argc == 3 && std::string(argv[1]) == "--check") {
+        // The game reads its art from a run directory, as the desktop's does.
+        const std::string file = std::filesystem::absolute(argv[2]).string();
+        const std::string root = MakeRunDirectory();
+        if (root.empty()) return 1;
+        const ReplayCheck check = CheckReplay(file, [] { return WinMain(nullptr, nullptr, nullptr, 0); });
+        std::printf("%s\n", CheckLine(argv[2], check).c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+        return check.verified ? 0 : 1;
+    }
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr,
                      "usage: web_reference_frame N OUT.raw [OUT.log]\n"
-                     "       web_reference_frame --replay OUT.v3replay OUT.log\n");
+                     "       web_reference_frame --replay OUT.v3replay OUT.log\n"
+                     "       web_reference_frame --check FILE\n");
         return 2;
     }
     const uint64_t wanted = std::strtoull(argv[1], nullptr, 10);

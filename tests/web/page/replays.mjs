@@ -8,7 +8,10 @@
 // screen, and goes on after. A file that is no replay, or one cut short
 // before its game, is one message box; one cut short in its game plays to
 // there, with a note; a viewer that fails is one message box too. A replay
-// the desktop's build recorded plays in the page to the desktop's log.
+// the desktop's build recorded plays in the page to the desktop's log. The
+// browser keeps the folder: a game whose tab is closed in play is the next
+// visit's replay, cut short where it stopped (the viewer's frame keeps
+// nothing); where the browser refuses, the page records in memory.
 import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -109,6 +112,51 @@ function desktopReplay() {
     return {dir, file, log};
 }
 
+// The files the browser keeps of the page's REPLAYS (replay-store.js's
+// database: finished replays by name, games in play as pieces by [page,
+// file, offset], here joined and named "<page>-<file>.v3replay.part"), by
+// file name, each its bytes as an array; {} before the page kept any.
+const storedReplays = (page) =>
+    page.evaluate(async () => {
+        const name = "vantora3-replays";
+        if (!(await indexedDB.databases()).some((d) => d.name === name)) return {};
+        const db = await new Promise((resolve, reject) => {
+            const request = indexedDB.open(name);
+            request.onsuccess = () => resolve(request.result);
+            request.onerror = () => reject(request.error);
+        });
+        try {
+            const t = db.transaction(["files", "pieces"]);
+            const asked = (request) => new Promise((resolve) => (request.onsuccess = () => resolve(request.result)));
+            const [names, files, keys, pieces] = await Promise.all([
+                asked(t.objectStore("files").getAllKeys()),
+                asked(t.objectStore("files").getAll()),
+                asked(t.objectStore("pieces").getAllKeys()),
+                asked(t.objectStore("pieces").getAll()),
+            ]);
+            const kept = Object.fromEntries(names.map((key, i) => [key, Array.from(files[i].bytes)]));
+            keys.forEach(([owner, id], i) => {
+                const part = owner + "-" + id + ".v3replay.part";
+                kept[part] = (kept[part] || []).concat(Array.from(pieces[i].bytes));
+            });
+            return kept;
+        } finally {
+            db.close();
+        }
+    });
+
+// The kept file whose name passes test (storedReplays), once one with at
+// least inputs chunks of inputs is there, within timeout ms; null if none.
+async function storedWith(page, test, inputs, timeout) {
+    for (const end = Date.now() + timeout; Date.now() < end; await sleep(200)) {
+        const stored = await storedReplays(page);
+        const name = Object.keys(stored).find(test);
+        if (name && chunks(Buffer.from(stored[name])).filter((c) => c.kind === "I").length >= inputs)
+            return {name, bytes: stored[name]};
+    }
+    return null;
+}
+
 export const tests = {
     async "a game played through pauses, a hidden page and the mute leaves its replay; watched, also hidden meanwhile, the same game to its end, the page back"(
         browser,
@@ -206,6 +254,20 @@ export const tests = {
             lines(game).length > 1000 && frames(game) > 200,
             `a game was played (${lines(game).length} lines, ${frames(game)} frames)`,
         );
+        // The desktop's program checks the page's file: the same game there.
+        if (check(referenceProgram !== undefined, "the desktop's program given (--reference)")) {
+            const dir = fs.mkdtempSync(path.join(os.tmpdir(), "vantora3-page-replay-"));
+            const file = path.join(dir, replay.name);
+            fs.writeFileSync(file, Buffer.from(replay.bytes));
+            let said;
+            try {
+                said = execFileSync(path.resolve(referenceProgram), ["--check", file], {encoding: "latin1"});
+            } catch (e) {
+                said = `status ${e.status}: ${e.stdout}${e.stderr}`;
+            }
+            check(/ verified\s*$/.test(said), `the desktop checks the page's replay as verified: "${said.trim()}"`);
+            fs.rmSync(dir, {recursive: true});
+        }
 
         // Watched twice, each time to its end: with the viewer's keys from the
         // keyboard (P holds it, Right speeds it up), then with the page
@@ -303,6 +365,125 @@ export const tests = {
         );
         fs.rmSync(dir, {recursive: true});
         await page.close();
+    },
+
+    async "a game whose tab is closed in play is kept to its last seconds: the next visit lists it, cut short where it stopped"(
+        browser,
+        base,
+    ) {
+        const first = await openPage(browser, base + "/");
+        await waitForLog(first, (l) => frames(l) >= 30, "the start screen");
+        await first.keyboard.down("Space");
+        await waitForLog(first, (l) => frames(fromGame(l)) >= 30, "some play", 30000);
+        // Its game reaches the browser's storage as it goes on: two chunks of
+        // inputs, some seconds of play, before the tab is closed.
+        const kept = await storedWith(first, (name) => name.endsWith(".v3replay.part"), 2, 60000);
+        if (!check(kept !== null, "the game in play is kept by the browser as it goes on")) return;
+        // A second tab opened meanwhile leaves the first one's game alone:
+        // it is still being played.
+        const other = await openPage(browser, base + "/");
+        await waitForLog(other, (l) => frames(l) >= 30, "the second tab's start screen");
+        const beside = await other.evaluate(() =>
+            Module.FS.readdir("/vantora3/REPLAYS").filter((n) => n.endsWith(".part") || n.endsWith(".v3replay")),
+        );
+        check(beside.length === 0, `the second tab takes no game of the first, still open (${beside.join(", ")})`);
+        await other.close();
+        const played = fromGame(await readLog(first));
+        await first.close();
+
+        const page = await openPage(browser, base + "/");
+        await page.evaluate(keepViewerModule);
+        const listed = await page.waitForSelector("#replays a[data-size]", {timeout: 30000}).catch(() => null);
+        if (!check(listed !== null, "the next visit lists the closed tab's game")) return;
+        const shown = await page.evaluate(() => ({
+            names: Array.from(document.querySelectorAll("#replays a")).map((a) => a.download),
+            folder: Module.FS.readdir("/vantora3/REPLAYS").filter((name) => !name.startsWith(".")),
+        }));
+        check(
+            shown.names.length === 1 && /^replay\d+\.v3replay$/.test(shown.names[0]),
+            `one replay listed, named as the desktop's (${shown.names.join(", ")})`,
+        );
+        check(
+            shown.folder.length === 1 && shown.folder[0] === shown.names[0],
+            `no ".part" left in the folder, the replay alone (${shown.folder.join(", ")})`,
+        );
+        // The storage follows the folder: the replay kept, the ".part" gone.
+        let stored = [];
+        for (const end = Date.now() + 10000; Date.now() < end; await sleep(200)) {
+            stored = Object.keys(await storedReplays(page));
+            if (stored.length === 1 && stored[0] === shown.names[0]) break;
+        }
+        check(
+            stored.length === 1 && stored[0] === shown.names[0],
+            `the browser keeps the replay, and no ".part" (${stored.join(", ")})`,
+        );
+
+        // Watched, it plays the closed tab's game to where its file stops,
+        // with the note that it was cut short.
+        await page.click("#replays button.watch");
+        const frame = await (await page.waitForSelector("#viewer", {timeout: 5000})).contentFrame();
+        await viewerShown(frame, 5);
+        if (!check(await viewerGone(page, 60000), "the viewer ends with the replay")) return;
+        const noted = await messageShown(page);
+        check(
+            noted.startsWith(shown.names[0] + ": cut short after ") && noted.endsWith(": the recording stopped there"),
+            `the replay says it was cut short: "${noted}"`,
+        );
+        const watched = lines(fromGame(await watchedLog(page)));
+        const whole = lines(played);
+        let same = 0;
+        while (same < watched.length && watched[same] === whole[same]) ++same;
+        const framesIn = (part) => part.filter((line) => line === "Scene ended").length;
+        const [framesSame, framesOther] = [framesIn(watched.slice(0, same)), framesIn(watched.slice(same))];
+        check(
+            framesSame > 50 && framesOther <= 1,
+            `the kept game plays as it was played (${framesSame} of ${frames(played)} frames the same, ${framesOther} other after them)`,
+        );
+        // The viewer's frame, a page of its own, kept nothing of its game.
+        stored = Object.keys(await storedReplays(page));
+        check(
+            stored.length === 1 && stored[0] === shown.names[0],
+            `after watching, the browser keeps that replay alone (${stored.join(", ")})`,
+        );
+        await page.close();
+    },
+
+    async "where the browser keeps nothing the page plays and records in memory, saying so once"(browser, base) {
+        // IndexedDB refused, as a browser that keeps nothing for the site
+        // does: at once, or by the request failing (a private window's way).
+        const refusals = [
+            [
+                "refused at once",
+                () => {
+                    IDBFactory.prototype.open = () => {
+                        throw new DOMException("TEST_refused", "SecurityError");
+                    };
+                },
+            ],
+            [
+                "the request failing",
+                () => {
+                    IDBFactory.prototype.open = () => {
+                        const request = {error: new DOMException("TEST_refused", "InvalidStateError")};
+                        setTimeout(() => request.onerror({target: request, preventDefault: () => {}}), 10);
+                        return request;
+                    };
+                },
+            ],
+        ];
+        for (const [how, refuse] of refusals) {
+            const page = await openPage(browser, base + "/", {beforeLoad: refuse});
+            await waitForLog(page, (l) => frames(l) >= 30, `${how}: the start screen`);
+            await page.keyboard.down("Space");
+            await waitForLog(page, (l) => frames(fromGame(l)) >= 60, `${how}: some play`, 30000);
+            await page.keyboard.up("Space");
+            await page.keyboard.press("Escape");
+            const listed = await page.waitForSelector("#replays a[data-size]", {timeout: 10000}).catch(() => null);
+            check(listed !== null, `${how}: the game's replay is listed`);
+            const said = page.consoleLines.filter((line) => line.includes("keeps no replays"));
+            check(said.length === 1, `${how}: said once on the console (${said.join(" | ")})`);
+            await page.close();
+        }
     },
 
     async "the page's own game stands still behind the viewer, on the start screen and in play, and goes on after"(
