@@ -1,7 +1,10 @@
 // Where the picture and the controls go: the canvas covers the largest 4:3
-// area of the stage on whole device pixels, the touch controls fit around it,
-// and full screen (button, Alt+Enter, F11) and the small screens' menu. Needs
-// the markup of index.html; touch.js calls layout() when its controls show.
+// area of the stage on whole device pixels, laid out again whenever the
+// stage's size changes, whatever changed it; the touch controls fit around
+// it; and full screen (button, Alt+Enter, F11) and the small screens' menu.
+// Needs the markup of index.html and style.css, which places the canvas and
+// the pause sign where the stage's --picture-* properties say; touch.js
+// calls layout() when its controls show.
 import {$} from "./dom.js";
 
 const frameWidth = 1024;
@@ -19,7 +22,6 @@ const controlLargest = 180;
 const controlSmallest = 96;
 export function layout() {
     const stage = $("stage");
-    const screen = $("screen");
     const dpr = window.devicePixelRatio || 1;
     const w = stage.clientWidth;
     const h = stage.clientHeight;
@@ -29,11 +31,13 @@ export function layout() {
     const upright = w * frameHeight < h * frameWidth;
     const touching = document.body.classList.contains("touch");
     const top = upright && touching ? 0 : Math.round((h * dpr - ph) / 2) / dpr;
-    screen.classList.toggle("whole-factor", pw % frameWidth === 0 && ph % frameHeight === 0);
-    screen.style.width = pw / dpr + "px";
-    screen.style.height = ph / dpr + "px";
-    screen.style.left = Math.round((w * dpr - pw) / 2) / dpr + "px";
-    screen.style.top = top + "px";
+    // The picture's place is the stage's, so that whatever lies over the
+    // canvas (the pause sign), or takes its place, is placed with it.
+    stage.classList.toggle("whole-factor", pw % frameWidth === 0 && ph % frameHeight === 0);
+    stage.style.setProperty("--picture-width", pw / dpr + "px");
+    stage.style.setProperty("--picture-height", ph / dpr + "px");
+    stage.style.setProperty("--picture-left", Math.round((w * dpr - pw) / 2) / dpr + "px");
+    stage.style.setProperty("--picture-top", top + "px");
 
     const below = h - top - ph / dpr;
     const toolTop = upright && below >= toolHeight ? top + ph / dpr + 4 : 8;
@@ -71,12 +75,14 @@ function watchPixelRatio() {
     );
 }
 
-// Lays the stage out now and whenever the window, its screen's pixel ratio
-// or full screen changes it;
-// wires the full-screen button and keys and the small screens' menu.
+// Lays the stage out now and whenever its size changes (the window, full
+// screen, the lists below it growing, the header wrapping, the replay viewer
+// opening) or its screen's pixel ratio does; wires the full-screen button
+// and keys and the small screens' menu.
 export function startLayout() {
+    new ResizeObserver(layout).observe($("stage"));
+    // A new pixel ratio may leave the stage's size in CSS pixels as it was.
     window.addEventListener("resize", layout);
-    document.addEventListener("fullscreenchange", layout);
     watchPixelRatio();
     layout();
 

@@ -26,7 +26,7 @@ import {
 } from "./replays.js";
 import {startOffline} from "./offline.js";
 import {startWakeLock} from "./wake-lock.js";
-import {showPaused, startPauseSign} from "./pause-sign.js";
+import {showPaused} from "./pause-sign.js";
 import {showMuted, startSoundButtons} from "./sound.js";
 import {fetchPacked} from "./packed.js";
 import {keepReplays, keepReplaysNow} from "./replay-store.js";
@@ -208,7 +208,6 @@ async function start() {
     startLayout();
     startTouch();
     startStatus();
-    startPauseSign();
     startSoundButtons(Module, screen);
     startLogButton(Module);
     if (!replay) {
