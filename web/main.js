@@ -119,24 +119,6 @@ function placeReplay(FS, replay, bytes) {
     FS.writeFile("/vantora3/bin/" + replay.name, bytes);
 }
 
-// The frame worker (frame-worker.js), given to the game through the link
-// once it says it can draw a canvas there: the game's frames then cost the
-// main thread a copy each. Where workers cannot draw, or it is late for the
-// game's first frame, the game draws the canvas itself.
-function startFrameWorker(link) {
-    if (typeof OffscreenCanvas === "undefined" || !HTMLCanvasElement.prototype.transferControlToOffscreen) return;
-    const worker = new Worker("frame-worker.js");
-    worker.onmessage = (event) => {
-        if (event.data.ready) link.frameWorker = worker;
-        else worker.terminate();
-    };
-    worker.onerror = (event) => {
-        // Before the canvas is the worker's nothing is lost: the game draws it.
-        if (link.framesOffThread) problem("The game's picture stopped with an error: " + event.message);
-        else worker.terminate();
-    };
-}
-
 // Starts the page: the game, or the viewer of replay.
 async function start() {
     let bytes = null;
@@ -151,15 +133,14 @@ async function start() {
     }
     // Test pages may set the link's TEST_ members and emscripten's own settings.
     const link = createGameLink(window.TEST_linkSettings);
-    const screen = $("screen");
-    link.canvas = screen;
+    link.canvas = $("screen");
     link.readTouch = readTouch;
     link.showMessage = showMessage;
     link.showPaused = showPaused;
     link.showMuted = showMuted;
     const wakeLock = startWakeLock(ended);
     link.keepScreenOn = wakeLock.keepScreenOn;
-    startFrameWorker(link);
+    link.frameWorkerScript = "frame-worker.js";
 
     const fetching = startFetching();
     const Module = {
@@ -182,7 +163,7 @@ async function start() {
         ],
         onRuntimeInitialized: () => {
             hideStatus();
-            screen.focus();
+            $("screen").focus();
             if (inViewerFrame) viewerRunning();
             if (!replay) startOffline();
         },
@@ -208,7 +189,7 @@ async function start() {
     startLayout();
     startTouch();
     startStatus();
-    startSoundButtons(Module, screen);
+    startSoundButtons(Module);
     startLogButton(Module);
     if (!replay) {
         startScreenshotList(Module);

@@ -18,13 +18,13 @@ export function showMuted(muted) {
 }
 
 // Makes the buttons toggle the sound of the game Module runs; the canvas
-// (screen) keeps the keys afterwards.
-export function startSoundButtons(Module, screen) {
+// keeps the keys afterwards.
+export function startSoundButtons(Module) {
     for (const id of buttonIds) {
         $(id).addEventListener("click", () => {
             if (typeof Module._v3_ToggleMute !== "function") return;
             Module._v3_ToggleMute();
-            screen.focus();
+            $("screen").focus();
         });
     }
 }

@@ -54,12 +54,14 @@ export function startServer(siteRoot = site) {
         // /damaged-data/: the data with one byte changed;
         // /no-module/: without the game's modules;
         // /no-frame-worker/: without the page's frame worker (frame-worker.js);
+        // /worker-cannot-draw/: the frame worker in a browser whose workers
+        //   cannot draw a canvas (no 2D context there: it answers "not ready");
         // /no-viewer/: without the page as the replay viewer (index.html
         //   asked for with a replay to watch), as a server that fails it;
         // /mismatched-data/: the data of the art that lacks an image beside
         //   the site's data script (a server caught half way through an upload).
         const way =
-            /^\/(missing-image|slow-data|encoded|damaged-data|no-module|no-frame-worker|no-viewer|mismatched-data)\//.exec(
+            /^\/(missing-image|slow-data|encoded|damaged-data|no-module|no-frame-worker|worker-cannot-draw|no-viewer|mismatched-data)\//.exec(
                 url,
             )?.[1];
         if (way) url = url.slice(way.length + 1);
@@ -77,6 +79,12 @@ export function startServer(siteRoot = site) {
         if (missing || withheld) {
             response.writeHead(404);
             response.end();
+            return;
+        }
+        if (way === "worker-cannot-draw" && url === "/frame-worker.js") {
+            const script = "OffscreenCanvas.prototype.getContext = () => null;\n" + fs.readFileSync(file, "utf8");
+            response.writeHead(200, {"Content-Type": types[".js"], "Cache-Control": "no-store"});
+            response.end(script);
             return;
         }
         // With its length, as a static server sends a file: the page's progress bar needs it.

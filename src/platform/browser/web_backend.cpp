@@ -13,11 +13,11 @@
 // While the page is hidden no frames run, and the game's clock stands still;
 // while the page holds the game (its replay viewer lies over it, link.held)
 // the same, on every screen, and its sound is held too.
-// Each frame only the rectangles that changed since the last one are
-// converted and written into the page's frame-sized canvas; the browser's
-// compositor scales it. Where the page has a frame worker
-// (web/frame-worker.js) that is done there, off the main thread, on a copy
-// of the frame; elsewhere here (FrameChanges, as on the desktop).
+// Each frame only the rectangles that changed since the last one are found
+// (FrameChanges, as on the desktop), converted and handed to the JavaScript
+// half, which writes them into the page's frame-sized canvas, on the main
+// thread or through the page's frame worker (web/frame-worker.js); the
+// browser's compositor scales it.
 // The library talks to the page only through the one object
 // web/game-link.js describes (Module.v3Link).
 #include "platform/browser/web_backend.h"
@@ -45,7 +45,6 @@ int WebReadGamepad(int index, int touch, int* buttons, int buttonCount, float* a
 int WebNextEvent(int* out, double* atMs);
 int WebHeld();
 void WebPresent(const uint8_t* rgba, int width, int height, const int* rects, int rectCount);
-int WebPostFrame(const uint32_t* pixels, int width, int height, int pitchPixels);
 void WebWaitForAnimationFrame();
 void WebWaitForInput(int timeoutMs);
 void WebSetPaused(int paused);
@@ -159,9 +158,7 @@ public:
     // Shows one frame, then waits for the browser's next animation frame.
     void PresentFrame(const uint32_t* pixels, int width, int height, int pitchPixels) {
         if (!windowOpen_ || !presenting_) return;
-        // Where the page has a frame worker, the frame is copied to it and
-        // looked at there, off the main thread.
-        if (WebPostFrame(pixels, width, height, pitchPixels) == 0) DrawChanges(pixels, width, height, pitchPixels);
+        DrawChanges(pixels, width, height, pitchPixels);
         TEST_WebPresented(pixels, width, height, pitchPixels);
         ++presents_;
         WebWaitForAnimationFrame();
@@ -179,8 +176,8 @@ private:
     static constexpr int kTouchPad = kMaxPads;  // the page's touch controls, after the real pads
     static constexpr int kStandardButtons = 17;
 
-    // Draws into the page's canvas here: only what changed since the last
-    // frame is converted and handed to it, a few per cent of the pixels in play.
+    // Hands the frame to the page's canvas: only what changed since the last
+    // frame is converted and handed on, a few per cent of the pixels in play.
     void DrawChanges(const uint32_t* pixels, int width, int height, int pitchPixels) {
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
         if (rgba_.size() != count) {

@@ -1,15 +1,17 @@
 // The browser backend's JavaScript half, an emscripten library (linked with
 // --js-library): keyboard, gamepads, touch and the page's visibility in,
-// frames (to the page's frame worker, or their changed rectangles into the
-// canvas here) and the pause sign out, the page's hold on the game, the
-// paused game's wait for input, message boxes, the cursor, the rumble and
-// the tests' clocks; the sound is its own library beside it (web_audio.js).
-// It talks to the page only through Module.v3Link, the object
-// web/game-link.js describes member by member; its own state (the key
-// queue, the frame's canvas) stays here, in v3Backend.
+// the picture (the game's frames into the page's canvas, here or through
+// the page's frame worker, whose whole life is here) and the pause sign
+// out, the page's hold on the game, the paused game's wait for input,
+// message boxes, the cursor, the rumble and the tests' clocks; the sound is
+// its own library beside it (web_audio.js). It talks to the page only
+// through Module.v3Link, the object web/game-link.js describes member by
+// member; its own state (the key queue, the picture's) stays here, in
+// v3Backend.
 "use strict";
 
 mergeInto(LibraryManager.library, {
+    $v3Backend__postset: "v3Backend.startPicture();",
     $v3Backend: {
         // The types of the events below, by name: web_backend.cpp's
         // WebEventType gives each the same number
@@ -25,69 +27,260 @@ mergeInto(LibraryManager.library, {
         // Ends WebWaitForInput's sleep (a no-op when it is not sleeping).
         wake: () => {},
         listening: false,
-        // Where frames go: {canvas, context, image (an ImageData that views
-        // the heap), buffer and address (what it views), whole (the canvas
-        // needs the whole frame next)}.
+
+        // The picture. Each frame comes to WebPresent converted to the
+        // canvas's R G B A, whole in the heap, with the rectangles that
+        // changed since the frame before; those go into the page's canvas
+        // (link.canvas), here or through the frame worker.
+        // The newest frame: {rgba (its address in the heap), width, height}.
+        latest: null,
+        // Drawing here: {canvas, context, image (an ImageData that views the
+        // heap), buffer and address (what it views)}.
         shown: null,
-        // Where the page's frame worker draws the frames instead (WebPostFrame):
-        // {worker, free (buffers it gave back), inWorker (frames posted and
-        // not yet back), waiting (the newest frame, {frame, width, height,
-        // capture}, while one is in the worker), whole (it must draw all of
-        // the next one)}; null where frames are drawn here (WebPresent);
-        // undefined until the first frame decides, for good (a canvas handed
-        // to a worker cannot be drawn here again).
-        offThread: undefined,
-        // Hands the page's canvas to its frame worker (link.frameWorker) if
-        // it has one: the state above, or null.
-        handOver: (link) => {
-            const worker = link.frameWorker;
+        // The page's frame worker (link.frameWorkerScript, web/frame-worker.js)
+        // from the game's start: {worker, ready (it can draw a canvas),
+        // handed (the canvas is its), busy (a frame is in it), waiting (a
+        // frame shown meanwhile), rects (x, y, width, height each: what
+        // changed since the frame it has), whole (it needs all of the next
+        // one), redraw (it draws its whole frame again), free (the buffers it
+        // gave back), width, height, shown (the newest frame's number)}; null
+        // where the frames are drawn here. The first frame decides: a worker
+        // not ready then is ended, and a canvas once drawn here stays here.
+        frameWorker: null,
+        // Whether the page can hand its canvas to a worker.
+        workersDraw: () =>
+            typeof OffscreenCanvas !== "undefined" &&
+            typeof HTMLCanvasElement.prototype.transferControlToOffscreen === "function",
+
+        // Starts the frame worker where the page has one and the browser can
+        // hand it the canvas, and draws the whole frame again whenever the
+        // page is shown again (a hidden page's canvas may have lost its
+        // pixels); the game's tests get their hooks on the picture.
+        startPicture: () => {
+            const link = v3Backend.link();
+            link.TEST_dropCanvas = v3Backend.TEST_dropCanvas;
+            link.TEST_failFrameWorker = v3Backend.TEST_failFrameWorker;
+            document.addEventListener("visibilitychange", () => {
+                if (!document.hidden) v3Backend.redraw();
+            });
+            if (!link.frameWorkerScript || !v3Backend.workersDraw()) return;
+            const fw = {
+                worker: new Worker(link.frameWorkerScript),
+                ready: false,
+                handed: false,
+                busy: false,
+                waiting: false,
+                rects: [],
+                whole: true,
+                redraw: false,
+                free: [],
+                width: 0,
+                height: 0,
+                shown: 0,
+            };
+            v3Backend.frameWorker = fw;
+            fw.worker.onmessage = (event) => {
+                const reply = event.data;
+                if (!("ready" in reply)) v3Backend.drawn(fw, reply);
+                else if (reply.ready) fw.ready = true;
+                else v3Backend.endFrameWorker("it cannot draw a canvas");
+            };
+            fw.worker.onerror = (event) => {
+                // Said here once, not again by the browser.
+                event.preventDefault();
+                v3Backend.endFrameWorker(event.message || "it did not load");
+            };
+        },
+
+        // Ends the frame worker (why: what stopped it). Once it had the
+        // canvas, a fresh one takes the canvas's place, the game draws it
+        // here from now on, starting with the whole of the newest frame, and
+        // one console line says so.
+        endFrameWorker: (why) => {
+            const fw = v3Backend.frameWorker;
+            if (!fw) return;
+            fw.worker.terminate();
+            v3Backend.frameWorker = null;
+            if (!fw.handed) return;
+            const link = v3Backend.link();
+            const old = link.canvas;
+            // The same element, attributes and all (its id, its place, the
+            // cursor), but for its pixels and the hand-over.
+            const fresh = old.cloneNode(false);
+            const focused = document.activeElement === old;
+            old.replaceWith(fresh);
+            if (focused) fresh.focus();
+            link.canvas = fresh;
+            link.framesOffThread = false;
+            console.warn("vantora3: the frame worker stopped (" + why + "); the picture is drawn here from now on");
+            v3Backend.redraw();
+        },
+
+        // Hands the page's canvas to the frame worker at the game's first
+        // frame; false where it cannot be (no canvas, or drawn here already).
+        handOver: (fw, link) => {
             const canvas = link.canvas;
-            if (!worker || !canvas || typeof canvas.transferControlToOffscreen !== "function") return null;
+            if (!fw.ready || !canvas) return false;
             let offscreen = null;
             try {
                 offscreen = canvas.transferControlToOffscreen();
             } catch {
-                return null; // drawn here already
+                return false;
             }
-            const off = {worker, free: [], inWorker: 0, waiting: null, whole: true};
-            worker.postMessage({canvas: offscreen}, [offscreen]);
-            worker.onmessage = (event) => {
-                const reply = event.data;
-                off.inWorker -= 1;
-                off.free.push(reply.frame);
-                if (reply.TEST_captured) link.TEST_capturedFrame = reply.TEST_captured;
-                if (typeof link.TEST_onDrawn === "function") link.TEST_onDrawn(reply);
-                if (off.waiting) {
-                    v3Backend.post(off, off.waiting);
-                    off.waiting = null;
-                }
-            };
-            // A page shown again may have had its canvas's memory dropped.
-            document.addEventListener("visibilitychange", () => {
-                off.whole = true;
-            });
+            fw.worker.postMessage({canvas: offscreen}, [offscreen]);
+            fw.handed = true;
             link.frameCanvas = canvas;
             link.framesOffThread = true;
-            return off;
+            return true;
         },
-        // Posts a frame ({frame, width, height, capture}) to the frame worker.
-        post: (off, {frame, width, height, capture}) => {
+
+        // Notes a frame for the frame worker: its changed rectangles (count
+        // of them at rects in the heap) join those it has not had yet; it
+        // gets them at once, or as it answers the frame it has.
+        toWorker: (fw, rects, count, width, height) => {
+            if (width !== fw.width || height !== fw.height) {
+                fw.width = width;
+                fw.height = height;
+                fw.whole = true;
+            }
+            for (let i = 0, r = rects >> 2; i < count && !fw.whole; ++i, r += 4)
+                fw.rects.push(HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
+            // Past as many rectangles as a frame may have, the whole frame
+            // is one copy.
+            if (fw.rects.length > 4 * 64) fw.whole = true;
+            fw.shown = v3Backend.link().presentCount;
+            fw.waiting = true;
+            if (!fw.busy) v3Backend.post(fw);
+        },
+
+        // Posts the frame worker what changed since the frame it has: the
+        // pixels of those rectangles in the newest frame, copied into a
+        // buffer that goes there and comes back.
+        post: (fw) => {
             const link = v3Backend.link();
-            off.worker.postMessage(
-                {
-                    frame,
+            const width = fw.width;
+            const rgba = v3Backend.latest.rgba;
+            const rects = fw.whole ? [0, 0, width, fw.height] : fw.rects;
+            let size = 0;
+            for (let r = 0; r < rects.length; r += 4) size += rects[r + 2] * rects[r + 3] * 4;
+            let pixels = fw.free.pop();
+            if (!pixels || pixels.byteLength < size) pixels = new ArrayBuffer(size);
+            const bytes = new Uint8Array(pixels);
+            for (let r = 0, at = 0; r < rects.length; r += 4) {
+                const rowBytes = rects[r + 2] * 4;
+                for (let y = rects[r + 1], end = y + rects[r + 3]; y < end; ++y, at += rowBytes) {
+                    const from = rgba + (y * width + rects[r]) * 4;
+                    bytes.set(HEAPU8.subarray(from, from + rowBytes), at);
+                }
+            }
+            const message = {
+                width,
+                height: fw.height,
+                rects: Int32Array.from(rects),
+                pixels,
+                redraw: fw.redraw,
+                shown: fw.shown,
+                TEST_delay: link.TEST_frameWorkerDelay,
+                TEST_readBack: link.TEST_checkCanvas,
+            };
+            fw.worker.postMessage(message, [pixels]);
+            fw.rects = [];
+            fw.whole = false;
+            fw.redraw = false;
+            fw.waiting = false;
+            fw.busy = true;
+        },
+
+        // The frame worker answered a frame (reply): it may have the next.
+        drawn: (fw, reply) => {
+            fw.busy = false;
+            fw.free.push(reply.pixels);
+            const link = v3Backend.link();
+            if (typeof link.TEST_onDrawn === "function") link.TEST_onDrawn(reply);
+            if (fw.waiting || fw.redraw) v3Backend.post(fw);
+        },
+
+        // Draws the newest frame into the page's canvas here: the count
+        // rectangles at rects in the heap, or all of it where whole or the
+        // canvas is new or resized. The canvas takes an ImageData over the
+        // heap, which a growing heap replaces.
+        drawHere: (whole, rects, count) => {
+            const link = v3Backend.link();
+            const width = v3Backend.latest.width;
+            const height = v3Backend.latest.height;
+            const rgba = v3Backend.latest.rgba;
+            let shown = v3Backend.shown;
+            const canvas = link.canvas || (shown ? shown.canvas : document.createElement("canvas"));
+            if (!shown || shown.canvas !== canvas) {
+                shown = {canvas, context: canvas.getContext("2d", {alpha: false})};
+                // A context the browser took and gave back starts empty.
+                canvas.addEventListener("contextrestored", () => v3Backend.redraw());
+                v3Backend.shown = shown;
+                link.frameCanvas = canvas;
+                whole = true;
+            }
+            if (canvas.width !== width || canvas.height !== height) {
+                canvas.width = width;
+                canvas.height = height;
+                whole = true;
+            }
+            if (
+                !shown.image ||
+                shown.buffer !== HEAPU8.buffer ||
+                shown.address !== rgba ||
+                shown.image.width !== width ||
+                shown.image.height !== height
+            ) {
+                shown.buffer = HEAPU8.buffer;
+                shown.address = rgba;
+                shown.image = new ImageData(
+                    new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
                     width,
                     height,
-                    whole: off.whole,
-                    TEST_check: link.TEST_checkCanvas,
-                    TEST_capture: capture,
-                    TEST_delay: link.TEST_frameWorkerDelay,
-                },
-                [frame],
-            );
-            off.inWorker += 1;
-            off.whole = false;
+                );
+            }
+            if (whole) {
+                shown.context.putImageData(shown.image, 0, 0);
+                return;
+            }
+            for (let i = 0, r = rects >> 2; i < count; ++i, r += 4)
+                shown.context.putImageData(shown.image, 0, 0, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
         },
+
+        // Draws the whole of the newest frame again, wherever the picture is
+        // drawn (the canvas may have lost its pixels).
+        redraw: () => {
+            if (!v3Backend.latest) return;
+            const fw = v3Backend.frameWorker;
+            if (!fw) {
+                v3Backend.drawHere(true, 0, 0);
+                return;
+            }
+            if (!fw.handed) return;
+            fw.redraw = true;
+            if (!fw.busy) v3Backend.post(fw);
+        },
+
+        // Test pages only: the canvas's pixels dropped, as a browser may drop
+        // a hidden page's; with restored, as a lost context given back, which
+        // the canvas is told (contextrestored).
+        TEST_dropCanvas: (restored) => {
+            const fw = v3Backend.frameWorker;
+            if (fw && fw.handed) {
+                fw.worker.postMessage({TEST_drop: true, restored});
+                return;
+            }
+            const shown = v3Backend.shown;
+            if (!shown) return;
+            shown.context.clearRect(0, 0, shown.canvas.width, shown.canvas.height);
+            if (restored) shown.canvas.dispatchEvent(new Event("contextrestored"));
+        },
+        // Test pages only: an error in the frame worker, as a fault of its own.
+        TEST_failFrameWorker: () => {
+            const fw = v3Backend.frameWorker;
+            if (fw) fw.worker.postMessage({TEST_fail: true});
+        },
+
         // The page's side; a page without one (none here) gets an empty link.
         link: () => Module.v3Link || (Module.v3Link = {}),
     },
@@ -205,91 +398,25 @@ mergeInto(LibraryManager.library, {
     },
 
     // Shows one frame of R G B A bytes (rgba, width x height, tightly packed,
-    // in the heap) in the page's canvas (link.canvas, or one of its own), of
-    // the frame's own size, through an ImageData that views the heap: only
-    // its rectCount changed rectangles (rects: x, y, width, height each, int32
-    // in the heap) are written, or the whole frame where the canvas is new,
-    // resized, given back after a loss or the page shown again. The page
-    // sizes the canvas on the screen, and the compositor scales it.
+    // in the heap; kept there until the next) in the page's canvas (link.canvas,
+    // or one of its own), of the frame's own size: its rectCount rectangles
+    // that changed since the frame before (rects: x, y, width, height each,
+    // int32 in the heap), or all of it where the canvas needs it. The frame
+    // worker draws it where the page has one, else it is drawn here. The
+    // page sizes the canvas on the screen, and the compositor scales it.
     WebPresent__deps: ["$v3Backend"],
     WebPresent: function (rgba, width, height, rects, rectCount) {
         const link = v3Backend.link();
-        const canvas = link.canvas || (v3Backend.shown ? v3Backend.shown.canvas : document.createElement("canvas"));
-        let shown = v3Backend.shown;
-        if (!shown || shown.canvas !== canvas) {
-            shown = {canvas, context: canvas.getContext("2d", {alpha: false}), whole: true};
-            const again = () => {
-                shown.whole = true;
-            };
-            // A context the browser took and gave back starts empty; a page
-            // shown again may have had its canvas's memory dropped.
-            canvas.addEventListener("contextrestored", again);
-            document.addEventListener("visibilitychange", again);
-            v3Backend.shown = shown;
-            link.frameCanvas = canvas;
-        }
-        if (canvas.width !== width || canvas.height !== height) {
-            canvas.width = width;
-            canvas.height = height;
-            shown.whole = true;
-        }
-        // A growing heap replaces its buffer, and with it the view.
-        if (
-            !shown.image ||
-            shown.buffer !== HEAPU8.buffer ||
-            shown.address !== rgba ||
-            shown.image.width !== width ||
-            shown.image.height !== height
-        ) {
-            shown.buffer = HEAPU8.buffer;
-            shown.address = rgba;
-            shown.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width, height);
-        }
-        if (shown.whole) {
-            shown.context.putImageData(shown.image, 0, 0);
-            shown.whole = false;
-        } else {
-            for (let i = 0, r = rects >> 2; i < rectCount; ++i, r += 4)
-                shown.context.putImageData(shown.image, 0, 0, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
-        }
+        v3Backend.latest = {rgba, width, height};
         link.presentCount = (link.presentCount || 0) + 1;
         // Test pages ask for one presented frame's exact pixels.
-        if (link.TEST_captureFrame === link.presentCount) link.TEST_capturedFrame = shown.image.data.slice();
-    },
-
-    // Hands one frame (the game's A R G B values as B G R A bytes, width x
-    // height, rows pitchPixels apart, in the heap) to the page's frame
-    // worker, a copy of it, if the page has one: 1, or 0 where the frames
-    // are drawn here (WebPresent). The worker draws what changed, one frame
-    // at a time: a frame shown meanwhile waits, replaced by any newer one
-    // (the worker compares whole frames, so none need be drawn in between).
-    WebPostFrame__deps: ["$v3Backend"],
-    WebPostFrame: function (pixels, width, height, pitchPixels) {
-        const link = v3Backend.link();
-        if (v3Backend.offThread === undefined) v3Backend.offThread = v3Backend.handOver(link);
-        const off = v3Backend.offThread;
-        if (!off) return 0;
-        const size = width * height * 4;
-        let frame = off.waiting ? off.waiting.frame : off.free.pop();
-        if (!frame || frame.byteLength !== size) frame = new ArrayBuffer(size);
-        const bytes = new Uint8Array(frame);
-        if (pitchPixels === width) {
-            bytes.set(HEAPU8.subarray(pixels, pixels + size));
-        } else {
-            for (let y = 0; y < height; ++y) {
-                const row = pixels + y * pitchPixels * 4;
-                bytes.set(HEAPU8.subarray(row, row + width * 4), y * width * 4);
-            }
-        }
-        link.presentCount = (link.presentCount || 0) + 1;
-        const shown = {frame, width, height, capture: link.TEST_captureFrame === link.presentCount};
-        if (off.inWorker === 0) {
-            off.waiting = null;
-            v3Backend.post(off, shown);
-        } else {
-            off.waiting = shown;
-        }
-        return 1;
+        if (link.TEST_captureFrame === link.presentCount)
+            link.TEST_capturedFrame = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4).slice();
+        const fw = v3Backend.frameWorker;
+        if (fw && !fw.handed && !v3Backend.handOver(fw, link))
+            v3Backend.endFrameWorker("not ready for the first frame");
+        if (v3Backend.frameWorker) v3Backend.toWorker(v3Backend.frameWorker, rects, rectCount, width, height);
+        else v3Backend.drawHere(false, rects, rectCount);
     },
 
     // Test pages watch every frame shown: link.TEST_onPresent, where set, is

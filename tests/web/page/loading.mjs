@@ -48,13 +48,14 @@ export const tests = {
         await page.close();
     },
 
-    async "the packed files: unpacked by the browser on the way, damaged, missing or mismatched on the server; no frame worker"(
+    async "the packed files: unpacked by the browser on the way, damaged, missing or mismatched on the server; no frame worker, or one that cannot draw"(
         browser,
         base,
     ) {
         for (const {way, problem} of [
             {way: "encoded", problem: null},
             {way: "no-frame-worker", problem: null},
+            {way: "worker-cannot-draw", problem: null},
             {way: "damaged-data", problem: "vantora3.data.gz from the server is damaged"},
             {way: "no-module", problem: "Could not load vantora3.wasm.gz from the server."},
             {way: "mismatched-data", problem: "vantora3.data does not belong with this page's scripts"},
@@ -75,6 +76,10 @@ export const tests = {
                     (await orangePixels(page, "#screen", 100)) > 100,
                     `${way}: the start screen shows on the page's canvas`,
                 );
+                // A frame worker that is missing or cannot draw is left out
+                // before the first frame, without a word.
+                const said = page.consoleLines.filter((l) => l.includes("frame worker"));
+                check(said.length === 0, `${way}: nothing goes wrong with the picture (${said.join(" | ")})`);
             } else check(outcome.includes(problem), `${way}: "${problem}" shows in place of the game (${outcome})`);
             await page.close();
         }

@@ -2,7 +2,7 @@
 // changed, and still, after every frame, exactly the game's frame, through
 // play, a hidden page, resizes and turns; and what the screen shows of it
 // once the compositor has scaled it.
-import {check, phone, openPage, waitForLog, frames, sleep, box} from "../harness.mjs";
+import {check, phone, openPage, readLog, waitForLog, frames, sleep, box} from "../harness.mjs";
 
 // Run in the page before it loads: counts the pixels each putImageData
 // writes (window.TEST_written, one entry per call, the whole ImageData where
@@ -20,7 +20,8 @@ function countWrites() {
 // Run in the page: from now on every frame shown is compared, pixel for
 // pixel, with what the canvas then holds (window.TEST_checked: frames
 // checked, frames found wrong, the first wrong one's story, and the share of
-// the frame written for each).
+// the frame written for each), wherever the frames are drawn, also when that
+// changes; window.TEST_lastFrame keeps the newest frame shown.
 function watchFrames() {
     const checked = {frames: 0, wrong: 0, firstWrong: "", shares: []};
     window.TEST_checked = checked;
@@ -30,39 +31,18 @@ function watchFrames() {
         if (!checked.firstWrong)
             checked.firstWrong = `frame ${link.presentCount} (${innerWidth}x${innerHeight}): ${what}`;
     };
-    if (link.framesOffThread) {
-        // The frame worker draws the canvas: it compares the two as it has drawn each frame.
-        link.TEST_checkCanvas = true;
-        link.TEST_onDrawn = ({written, TEST_wrong, TEST_firstWrong}) => {
-            checked.shares.push(written / (link.frameCanvas.width * link.frameCanvas.height));
-            checked.frames += 1;
-            if (TEST_wrong > 0) fail(`${TEST_wrong} pixels differ, the first at ${TEST_firstWrong}`);
-        };
-        return;
-    }
-    link.TEST_onPresent = (canvas, frame) => {
-        const {bytes, width, height, pitchPixels} = frame;
-        const written = window.TEST_written.splice(0).reduce((a, b) => a + b, 0);
-        checked.shares.push(written / (width * height));
-        checked.frames += 1;
-        if (canvas.width !== width || canvas.height !== height) {
-            fail(`canvas ${canvas.width}x${canvas.height}, frame ${width}x${height}`);
-            return;
-        }
-        const shown = canvas.getContext("2d").getImageData(0, 0, width, height).data;
+    // A frame (its A R G B values as B G R A bytes) against a canvas's R G B
+    // A bytes, a pixel at a time (little-endian: A B G R values), opaque.
+    const compare = (shown, {bytes, width, height, pitchPixels}) => {
+        const frame32 = new Uint32Array(bytes.buffer, bytes.byteOffset, pitchPixels * height);
+        const shown32 = new Uint32Array(shown.buffer, shown.byteOffset, width * height);
         let wrong = 0,
             first = "";
         for (let y = 0; y < height; ++y) {
-            for (let x = 0; x < width; ++x) {
-                // The frame's A R G B values are B G R A bytes; the canvas's R G B A, opaque.
-                const s = 4 * (y * pitchPixels + x),
-                    d = 4 * (y * width + x);
-                if (
-                    shown[d] !== bytes[s + 2] ||
-                    shown[d + 1] !== bytes[s + 1] ||
-                    shown[d + 2] !== bytes[s] ||
-                    shown[d + 3] !== 255
-                ) {
+            for (let x = 0, s = y * pitchPixels, d = y * width; x < width; ++x, ++s, ++d) {
+                const p = frame32[s];
+                const expected = (0xff000000 | ((p & 0xff) << 16) | (p & 0xff00) | ((p >>> 16) & 0xff)) >>> 0;
+                if (shown32[d] !== expected) {
                     if (wrong === 0) first = `${x},${y}`;
                     wrong += 1;
                 }
@@ -70,6 +50,60 @@ function watchFrames() {
         }
         if (wrong > 0) fail(`${wrong} pixels differ, the first at ${first}`);
     };
+    // The frames sent to the frame worker, by number, until it has drawn them.
+    const sent = new Map();
+    link.TEST_onPresent = (canvas, frame) => {
+        const copy = {...frame, bytes: frame.bytes.slice()};
+        window.TEST_lastFrame = copy;
+        if (link.framesOffThread) {
+            sent.set(link.presentCount, copy);
+            return;
+        }
+        const written = (window.TEST_written || []).splice(0).reduce((a, b) => a + b, 0);
+        checked.shares.push(written / (frame.width * frame.height));
+        checked.frames += 1;
+        if (canvas.width !== frame.width || canvas.height !== frame.height) {
+            fail(`canvas ${canvas.width}x${canvas.height}, frame ${frame.width}x${frame.height}`);
+            return;
+        }
+        compare(canvas.getContext("2d").getImageData(0, 0, frame.width, frame.height).data, frame);
+    };
+    // The frame worker reads its canvas back once it has drawn a frame.
+    link.TEST_checkCanvas = true;
+    link.TEST_onDrawn = ({written, shown, TEST_pixels}) => {
+        const frame = sent.get(shown);
+        for (const number of sent.keys()) if (number <= shown) sent.delete(number);
+        // (A whole frame drawn again, the page shown again, is no new frame.)
+        if (!frame) return;
+        checked.shares.push(written / (frame.width * frame.height));
+        checked.frames += 1;
+        compare(TEST_pixels, frame);
+    };
+}
+
+// Run in the page: the newest frame shown (watchFrames) against the page's
+// canvas, the pixels that differ.
+function differFromLast() {
+    const shown = window.TEST_canvasPixels(Module.v3Link.frameCanvas);
+    const {bytes, width, height, pitchPixels} = window.TEST_lastFrame;
+    let differ = 0;
+    for (let y = 0; y < height; ++y) {
+        for (let x = 0; x < width; ++x) {
+            const s = 4 * (y * pitchPixels + x),
+                d = 4 * (y * width + x);
+            if (shown[d] !== bytes[s + 2] || shown[d + 1] !== bytes[s + 1] || shown[d + 2] !== bytes[s]) differ += 1;
+        }
+    }
+    return differ;
+}
+
+// Waits up to 5 s for the page's canvas to hold the newest frame shown;
+// returns the pixels that still differ.
+async function canvasOnLastFrame(page) {
+    let differ = -1;
+    for (const end = Date.now() + 5000; differ !== 0 && Date.now() < end; await sleep(100))
+        differ = await page.evaluate(differFromLast);
+    return differ;
 }
 
 export const tests = {
@@ -114,15 +148,21 @@ export const tests = {
         console.log(`    in play the middle frame writes ${(100 * middle).toFixed(1)}% of its pixels to the canvas`);
         check(middle < 0.25, `in play a frame writes only what changed (${(100 * middle).toFixed(1)}% of it)`);
 
-        // Hidden: another tab in front. Back, the game is paused; P plays on.
+        // Hidden: another tab in front, and the canvas's pixels dropped
+        // meanwhile, as a phone's browser may. Back, the whole picture is
+        // there again at once, the game paused; P plays on.
         const other = await browser.newPage();
         await other.bringToFront();
-        await sleep(1000);
+        await sleep(500);
+        await page.evaluate(() => Module.v3Link.TEST_dropCanvas(false));
+        await sleep(500);
         await page.bringToFront();
         await other.close();
         const paused =
             (await page.waitForSelector("#paused:not([hidden])", {timeout: 3000}).catch(() => null)) !== null;
         check(paused, "back from hidden, the game is paused");
+        const differ = await canvasOnLastFrame(page);
+        check(differ === 0, `shown again, the canvas holds the whole frame again (${differ} pixels differ)`);
         await page.keyboard.press("KeyP");
         await play(1000);
 
@@ -130,15 +170,7 @@ export const tests = {
         // phone short of memory does), which leaves it empty: the next frame
         // fills it again.
         await page.keyboard.down("Space");
-        await page.evaluate(() => {
-            const screen = document.getElementById("screen");
-            if (Module.v3Link.framesOffThread) {
-                Module.v3Link.frameWorker.postMessage({TEST_loseCanvas: true});
-                return;
-            }
-            screen.getContext("2d").clearRect(0, 0, screen.width, screen.height);
-            screen.dispatchEvent(new Event("contextrestored"));
-        });
+        await page.evaluate(() => Module.v3Link.TEST_dropCanvas(true));
         await sleep(300);
         await page.keyboard.up("Space");
 
@@ -171,47 +203,95 @@ export const tests = {
         browser,
         base,
     ) {
-        // Each frame takes the worker 50 ms, three of the game's: a frame
-        // shown meanwhile waits, and a newer one takes its place.
-        const page = await openPage(browser, base + "/", {settings: {TEST_frameWorkerDelay: 50}});
+        const page = await openPage(browser, base + "/");
         await waitForLog(page, (l) => frames(l) >= 3, "the start screen");
         check(await page.evaluate(() => Module.v3Link.framesOffThread), "the frame worker draws the frames");
-        await page.evaluate(() => {
+        // The worker is made to take six of the game's frames for each one
+        // it draws, at the pace the game runs here (its wait leaves the
+        // machine idle); only the frames are counted from then on, and the
+        // newest kept, cheaply: the test slows the game no more than that.
+        const counted = () => page.evaluate(() => Module.v3Link.presentCount);
+        const from = {frame: await counted(), at: Date.now()};
+        for (const end = Date.now() + 30000; (await counted()) < from.frame + 30 && Date.now() < end;) await sleep(100);
+        const frameMs = (Date.now() - from.at) / Math.max(1, (await counted()) - from.frame);
+        await page.evaluate((delay) => {
             const link = Module.v3Link;
+            link.TEST_frameWorkerDelay = delay;
             window.TEST_drawn = 0;
+            window.TEST_shown = 0;
             link.TEST_onDrawn = () => (window.TEST_drawn += 1);
-            // The last frame shown, copied as it is (a copy costs the game
-            // little, so that it runs at its own pace, faster than the worker
-            // draws, on a busy machine too).
             link.TEST_onPresent = (canvas, {bytes, width, height, pitchPixels}) => {
-                window.TEST_lastFrame = {bytes: bytes.slice(), width, height, pitchPixels};
-                window.TEST_shown = (window.TEST_shown || 0) + 1;
+                if (!window.TEST_lastFrame || window.TEST_lastFrame.bytes.length !== bytes.length)
+                    window.TEST_lastFrame = {bytes: new Uint8Array(bytes.length), width, height, pitchPixels};
+                window.TEST_lastFrame.bytes.set(bytes);
+                window.TEST_shown += 1;
             };
-        });
+        }, 6 * frameMs);
         await page.keyboard.press("Space");
         await page.keyboard.down("Space");
-        await sleep(1500);
+        const shownSoFar = () => page.evaluate(() => window.TEST_shown);
+        for (const end = Date.now() + 30000; (await shownSoFar()) < 60 && Date.now() < end;) await sleep(100);
         await page.keyboard.press("KeyP");
         await page.waitForSelector("#paused:not([hidden])", {timeout: 3000}).catch(() => null);
-        await sleep(500);
-        const seen = await page.evaluate(() => {
-            const shown = window.TEST_canvasPixels(document.getElementById("screen"));
-            // The game's A R G B values (B G R A bytes) against the canvas's R G B A.
-            const {bytes, width, height, pitchPixels} = window.TEST_lastFrame;
-            let differ = 0;
-            for (let y = 0; y < height; ++y) {
-                for (let x = 0; x < width; ++x) {
-                    const s = 4 * (y * pitchPixels + x),
-                        d = 4 * (y * width + x);
-                    if (shown[d] !== bytes[s + 2] || shown[d + 1] !== bytes[s + 1] || shown[d + 2] !== bytes[s])
-                        differ += 1;
-                }
-            }
-            return {differ, shown: window.TEST_shown, drawn: window.TEST_drawn};
-        });
-        console.log(`    ${seen.shown} frames shown, ${seen.drawn} drawn; ${seen.differ} pixels differ at the end`);
+        const differ = await canvasOnLastFrame(page);
+        const seen = await page.evaluate(() => ({shown: window.TEST_shown, drawn: window.TEST_drawn}));
+        console.log(
+            `    the game at ${frameMs.toFixed(1)} ms a frame, the worker ${(6 * frameMs).toFixed(0)} ms: ` +
+                `${seen.shown} frames shown, ${seen.drawn} drawn; ${differ} pixels differ at the end`,
+        );
+        check(seen.shown >= 60, `the game shows frames meanwhile (${seen.shown})`);
         check(seen.drawn < seen.shown / 2, `frames are skipped (${seen.drawn} of ${seen.shown} drawn)`);
-        check(seen.differ === 0, `paused, the canvas holds the last frame shown (${seen.differ} pixels differ)`);
+        check(differ === 0, `paused, the canvas holds the last frame shown (${differ} pixels differ)`);
+        await page.close();
+    },
+
+    async "after an error in the frame worker the picture comes back at once, drawn here, with one console line"(
+        browser,
+        base,
+    ) {
+        const page = await openPage(browser, base + "/");
+        await waitForLog(page, (l) => frames(l) >= 3, "the start screen");
+        check(await page.evaluate(() => Module.v3Link.framesOffThread), "the frame worker draws the frames");
+        await page.keyboard.press("Space");
+        await waitForLog(page, (l) => l.includes("\nFramerate berechnet\n"), "play-screen frames");
+        await page.keyboard.down("Space");
+        const before = await box(page, "screen");
+        await page.evaluate(() => {
+            window.TEST_handedCanvas = Module.v3Link.canvas;
+            Module.v3Link.TEST_failFrameWorker();
+        });
+        await page
+            .waitForFunction(() => !Module.v3Link.framesOffThread, {timeout: 5000})
+            .catch(() => check(false, "the frames are drawn here once the frame worker failed"));
+        // From here on every frame is checked in the canvas, the game played on.
+        await page.evaluate(watchFrames);
+        const log = await readLog(page);
+        await page.keyboard.down("ArrowLeft");
+        await waitForLog(page, (l) => frames(l) >= frames(log) + 40, "40 frames more", 30000);
+        await page.keyboard.up("ArrowLeft");
+        await page.keyboard.up("Space");
+        const seen = await page.evaluate(() => ({
+            ...window.TEST_checked,
+            shares: undefined,
+            fresh: document.getElementById("screen") !== window.TEST_handedCanvas,
+            canvases: document.querySelectorAll("canvas").length,
+            linked: Module.v3Link.canvas === document.getElementById("screen"),
+            focused: document.activeElement === document.getElementById("screen"),
+            problem: !document.getElementById("problem").hidden || document.getElementById("message").open,
+        }));
+        const after = await box(page, "screen");
+        const lines = page.consoleLines.filter((l) => l.includes("frame worker"));
+        console.log(`    ${seen.frames} frames checked after the error; console: ${lines.join(" | ")}`);
+        check(seen.fresh && seen.linked && seen.canvases === 1, "a fresh canvas takes the handed-over one's place");
+        check(seen.frames >= 40, `the game goes on, its frames drawn (${seen.frames} checked)`);
+        check(seen.wrong === 0, `after every frame the canvas holds it (${seen.wrong} wrong; ${seen.firstWrong})`);
+        check(
+            ["left", "top", "width", "height"].every((side) => Math.abs(after[side] - before[side]) < 0.5),
+            `the picture stays where it was (${JSON.stringify(before)} -> ${JSON.stringify(after)})`,
+        );
+        check(seen.focused, "the fresh canvas has the keys as the old one had");
+        check(lines.length === 1, `one console line says so (${lines.length})`);
+        check(!seen.problem, "nothing is asked of the player");
         await page.close();
     },
 
