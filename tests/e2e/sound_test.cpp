@@ -2,7 +2,8 @@
 // own with a null sink, its monitor recorded. With Space held in play the
 // shot's sound is heard about three times a second; M silences everything
 // within half a second; the server stopped during play and started again,
-// the sound comes back by itself; without a server the game plays
+// the sound comes back by itself; a server started only after the game is
+// heard (music and shots) once there; without a server the game plays
 // silently, and a missing sound file is named.
 #include <gtest/gtest.h>
 
@@ -61,6 +62,47 @@ private:
     double offset_ = -1e12;
 };
 
+// The game's own lines on stderr (the ALSA library SDL tries meanwhile may
+// say more).
+std::vector<std::string> GamesLines(const std::string& err) {
+    std::vector<std::string> said;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("vantora3: ", 0) == 0) said.push_back(line);
+    }
+    return said;
+}
+
+// Waits (at most 20 s) until the recording holds a tenth of a second of
+// music; where it begins, or false.
+bool HearMusic(const e2e::PulseServer& pulse, size_t* at) {
+    return e2e::WaitUntil(
+        [&] {
+            const std::vector<float> recording = pulse.Recording();
+            for (size_t from = 0; from + kRate / 10 <= recording.size(); from += kRate / 10) {
+                if (e2e::Loudest(recording, from, from + kRate / 10) > 0.05f) {
+                    *at = from;
+                    return true;
+                }
+            }
+            return false;
+        },
+        20000);
+}
+
+// Holds Space in play until the game has made four shots and the last has
+// had time to sound: how many shots the recording holds over that time.
+size_t ShotsOfHeldSpace(const e2e::Xvfb& xvfb, const e2e::PulseServer& pulse, const e2e::Game& game) {
+    const int before = game.CountLogLines("Schuss erstellt");
+    const size_t firing = pulse.RecordedSamples();
+    if (!e2e::XdoTool(xvfb.Display(), {"keydown", "space"})) return 0;
+    e2e::WaitUntil([&] { return game.CountLogLines("Schuss erstellt") >= before + 4; }, 20000);
+    const size_t fired = pulse.RecordedSamples() + kRate / 2;
+    e2e::WaitUntil([&] { return pulse.RecordedSamples() >= fired; }, 20000);
+    if (!e2e::XdoTool(xvfb.Display(), {"keyup", "space"})) return 0;
+    return e2e::FindShots(pulse.Recording(), kRate, firing, fired).size();
+}
+
 // The game on an X display, with more environment entries.
 std::vector<std::string> OnDisplay(const std::string& display, const std::vector<std::string>& more) {
     std::vector<std::string> env = {"DISPLAY=" + display, "-WAYLAND_DISPLAY", "-SDL_VIDEODRIVER"};
@@ -92,32 +134,19 @@ TEST(Sound, HeldSpaceIsHeardAboutThreeTimesASecondAndMSilencesItAll) {
     ASSERT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("HUD gezeichnet") > 0; }, 10000));
     ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keydown", "space"}));
     // The game fires every third of the frames it drew in its last second:
-    // three seconds show three shots a second only while its frame rate
-    // holds (on a busy machine it rises and falls, and the shots with it, as
-    // the game means). So three seconds are taken where the frames of each
-    // second, and of the one before, differ by at most a tenth (within what
-    // the checks below allow).
-    size_t firing = 0;
-    std::string frameRates;
-    bool steady = false;
-    for (int window = 0; window < 4 && !steady; ++window) {
-        std::vector<int> perSecond;
-        int frames = game.CountLogLines("Scene ended");
-        for (int second = 0; second < 4; ++second) {
-            if (second == 1) firing = clock.Now();
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            const int now = game.CountLogLines("Scene ended");
-            perSecond.push_back(now - frames);
-            frames = now;
-        }
-        const auto [fewest, most] = std::minmax_element(perSecond.begin(), perSecond.end());
-        steady = *most - *fewest <= std::max(2, *most / 10);
-        for (const int count : perSecond) frameRates += std::to_string(count) + " ";
-        frameRates += "| ";
-    }
-    ASSERT_TRUE(steady) << "the machine was too busy for a steady frame rate; frames a second: " << frameRates;
-    const size_t fired = firing + 3 * kRate;
-    ASSERT_TRUE(clock.WaitUntilRecorded(fired, 10000)) << pulse.Log();
+    // three a second while its frame rate holds, fewer for a moment where a
+    // busy machine slows it, as the game means. So what is heard is held
+    // against what the game made over the same three seconds of the
+    // recording (its log read at both ends, on the recording's clock),
+    // after a second for the rate to settle.
+    ASSERT_TRUE(clock.WaitUntilRecorded(clock.Now() + kRate, 20000)) << pulse.Log();
+    const size_t firing = clock.Now();
+    const int madeBefore = game.CountLogLines("Schuss erstellt");
+    ASSERT_TRUE(e2e::WaitUntil([&] { return clock.Now() >= firing + 3 * kRate; }, 20000));
+    const int made = game.CountLogLines("Schuss erstellt") - madeBefore;
+    const size_t fired = clock.Now();
+    ASSERT_TRUE(clock.WaitUntilRecorded(fired, 20000)) << pulse.Log();
+    const double seconds = static_cast<double>(fired - firing) / kRate;
 
     // M counts from the frame that read it: two frames after the key, it
     // was read (a loaded machine may take a while to hand the key over).
@@ -133,16 +162,15 @@ TEST(Sound, HeldSpaceIsHeardAboutThreeTimesASecondAndMSilencesItAll) {
 
     const std::vector<float> recording = pulse.Recording();
     const std::vector<size_t> shots = e2e::FindShots(recording, kRate, firing, fired);
-    // Three seconds at about three shots a second.
-    EXPECT_GE(shots.size(), 8u) << game.Stderr() << "; frames a second: " << frameRates;
-    EXPECT_LE(shots.size(), 10u);
-    // Evenly, as the game fires: the middle gap a third of a second (single
-    // gaps vary with a loaded machine's frame rate and the mixer's buffer).
-    std::vector<double> gaps;
-    for (size_t i = 1; i < shots.size(); ++i) gaps.push_back(static_cast<double>(shots[i] - shots[i - 1]) / kRate);
-    std::sort(gaps.begin(), gaps.end());
-    ASSERT_FALSE(gaps.empty());
-    EXPECT_NEAR(gaps[gaps.size() / 2], 1.0 / 3.0, 0.05) << "frames a second: " << frameRates;
+    std::printf("shots made %d, heard %zu in %.1f s\n", made, shots.size(), seconds);
+    // Every shot made is heard, once (a shot made just before either end
+    // may sound just after it).
+    EXPECT_NEAR(static_cast<double>(shots.size()), made, 1.0) << game.Stderr();
+    // About three a second: never more, and fewer only as far as a busy
+    // machine slows the game (its own pace, to the frame, is the app
+    // tests' on a driven clock).
+    EXPECT_GE(static_cast<double>(shots.size()), 1.5 * seconds);
+    EXPECT_LE(static_cast<double>(shots.size()), 3.0 * seconds + 1.0);
     // Half a second after M, nothing at all, though Space is still held.
     EXPECT_GT(e2e::Loudest(recording, beforeM - kRate / 2, beforeM), 0.05f);
     EXPECT_LT(e2e::Loudest(recording, muted + kRate / 2, end), 1.0f / 1000) << "still heard after M";
@@ -163,7 +191,7 @@ TEST(Sound, TheServerStoppedAndStartedAgainDuringPlayBringsTheSoundBack) {
     ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"key", "space"}));
     ASSERT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("HUD gezeichnet") > 0; }, 10000));
     const size_t playing = pulse.RecordedSamples();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return pulse.RecordedSamples() >= playing + kRate; }, 20000)) << pulse.Log();
     EXPECT_GT(e2e::Loudest(pulse.Recording(), playing, playing + kRate), 0.05f) << "no music before";
 
     pulse.Stop();
@@ -174,42 +202,48 @@ TEST(Sound, TheServerStoppedAndStartedAgainDuringPlayBringsTheSoundBack) {
     ASSERT_TRUE(pulse.Start()) << pulse.Log();
     ASSERT_TRUE(pulse.StartRecording()) << pulse.Log();
     // Back within a few seconds (the game looks again every 3 s): the music
-    // heard in a second of the new recording.
+    // heard in the new recording, and the shots of a held Space.
     size_t back = 0;
-    const bool heard = e2e::WaitUntil(
-        [&] {
-            const std::vector<float> recording = pulse.Recording();
-            for (size_t at = 0; at + kRate / 10 <= recording.size(); at += kRate / 10) {
-                if (e2e::Loudest(recording, at, at + kRate / 10) > 0.05f) {
-                    back = at;
-                    return true;
-                }
-            }
-            return false;
-        },
-        10000);
-    ASSERT_TRUE(heard) << "the music did not come back; " << game.Stderr();
-    // And the shots of a held Space.
-    ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keydown", "space"}));
-    const size_t firing = pulse.RecordedSamples();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const size_t fired = pulse.RecordedSamples();
-    ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keyup", "space", "key", "Escape"}));
+    ASSERT_TRUE(HearMusic(pulse, &back)) << "the music did not come back; " << game.Stderr();
+    EXPECT_GE(ShotsOfHeldSpace(xvfb, pulse, game), 3u)
+        << "no shots heard after; shots made " << game.CountLogLines("Schuss erstellt");
+    ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"key", "Escape"}));
     EXPECT_EQ(game.WaitForExit(15000), 0) << game.Stderr();
-    EXPECT_GE(e2e::FindShots(pulse.Recording(), kRate, firing, fired).size(), 3u)
-        << "no shots heard after; loudest " << e2e::Loudest(pulse.Recording(), firing, fired) << " from " << firing
-        << " to " << fired << ", shots made " << game.CountLogLines("Schuss erstellt");
     std::printf("music back %.1f s into the new server's recording\n", static_cast<double>(back) / kRate);
-    // One line of the game's said the device went, and nothing more (the
-    // ALSA library SDL tries in the meantime may say more).
-    std::vector<std::string> said;
-    std::istringstream err(game.Stderr());
-    for (std::string line; std::getline(err, line);) {
-        if (line.rfind("vantora3: ", 0) == 0) said.push_back(line);
-    }
+    // One line of the game's said the device went, and nothing more.
+    const std::vector<std::string> said = GamesLines(game.Stderr());
     ASSERT_EQ(said.size(), 1u) << game.Stderr();
-    EXPECT_EQ(said[0].rfind("vantora3: the sound device is gone (", 0), 0u) << said[0];
+    EXPECT_EQ(said[0].rfind("vantora3: the sound device is gone: ", 0), 0u) << said[0];
     EXPECT_NE(said[0].find("silent until one comes back"), std::string::npos) << said[0];
+}
+
+// No sound server when the game starts (headphones plugged in later, a
+// server started late): one line, the game plays on silently, and once a
+// server is there the game is heard, music and shots, without a restart.
+TEST(Sound, AServerThatComesAfterTheStartIsHeard) {
+    e2e::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.Ok());
+    e2e::PulseServer pulse;
+    ASSERT_TRUE(pulse.Ok()) << pulse.Log();
+    pulse.Stop();
+    e2e::RunDirectory dir;
+    e2e::Game game(dir, OnDisplay(xvfb.Display(), pulse.ClientEnvironment()));
+    ASSERT_TRUE(game.WaitForFrames(20, 30000)) << game.Stderr();
+    ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"key", "space"}));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("HUD gezeichnet") > 0; }, 10000));
+    ASSERT_TRUE(pulse.Start()) << pulse.Log();
+    ASSERT_TRUE(pulse.StartRecording()) << pulse.Log();
+    size_t heard = 0;
+    ASSERT_TRUE(HearMusic(pulse, &heard)) << "the music never came; " << game.Stderr();
+    EXPECT_GE(ShotsOfHeldSpace(xvfb, pulse, game), 3u)
+        << "no shots heard; shots made " << game.CountLogLines("Schuss erstellt");
+    ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"key", "Escape"}));
+    EXPECT_EQ(game.WaitForExit(15000), 0) << game.Stderr();
+    std::printf("music heard %.1f s into the late server's recording\n", static_cast<double>(heard) / kRate);
+    const std::vector<std::string> said = GamesLines(game.Stderr());
+    ASSERT_EQ(said.size(), 1u) << game.Stderr();
+    EXPECT_EQ(said[0].rfind("vantora3: no sound: ", 0), 0u) << said[0];
+    EXPECT_NE(said[0].find("playing silently until a sound device comes"), std::string::npos) << said[0];
 }
 
 TEST(Sound, WithoutAServerTheGamePlaysSilentlyAndSaysWhyOnce) {

@@ -1,10 +1,8 @@
 #include "platform/sdl/sdl_sound.h"
-#include "platform/api/warning.h"
 
 #include <SDL.h>
 
-#include <chrono>
-#include <cstdio>
+#include "platform/api/warning.h"
 
 namespace platform {
 namespace {
@@ -16,8 +14,6 @@ constexpr int kChannels = 16;
 // Channel 0 is the player shot's alone; the others form this group.
 constexpr int kShotChannel = 0;
 constexpr int kEffectGroup = 1;
-// With no device left, the reopening thread looks again this often.
-constexpr auto kLookAgain = std::chrono::seconds(3);
 
 void ReportFile(const std::string& path) {
     platform::Warn("Sound file missing or unreadable: %s (%s); playing without it", path.c_str(), Mix_GetError());
@@ -25,30 +21,42 @@ void ReportFile(const std::string& path) {
 
 }  // namespace
 
+SdlSound::SdlSound() : keeper_(*this) {}
+
 SdlSound::~SdlSound() { Close(); }
 
 void SdlSound::Open(const std::string& folder) {
-    if (open_ || reopener_.joinable()) return;
+    if (keeper_.Started()) return;
     folder_ = folder;
-    std::string why;
-    if (!OpenMixer(true, &why)) {
-        platform::Warn("no sound: %s; playing silently", why.c_str());
-        return;
-    }
-    {
-        const std::lock_guard<std::mutex> hold(lock_);
-        StartMusic(0.0);
-        open_ = true;
-    }
-    reopener_ = std::thread([this] {
-        Reopen();
-        // SDL keeps an error buffer for every thread that meets an error and
-        // frees it only for its own threads: this one gives it back itself.
-        SDL_TLSCleanup();
-    });
+    keeper_.Start();
 }
 
-bool SdlSound::OpenMixer(bool report, std::string* why) {
+bool SdlSound::OpenDevice(std::string* why) {
+    if (!OpenMixer(why)) return false;
+    const std::lock_guard<std::mutex> hold(lock_);
+    StartMusic(musicAt_);
+    open_ = true;
+    return true;
+}
+
+void SdlSound::CloseDevice() {
+    // The music stopped where the device went.
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (!open_) return;
+        open_ = false;
+        if (music_ != nullptr) musicAt_ = Mix_GetMusicPosition(music_);
+    }
+    CloseMixer();
+}
+
+void SdlSound::ThreadEnds() {
+    // SDL keeps an error buffer for every thread that meets an error and
+    // frees it only for its own threads: the keeper's gives it back itself.
+    SDL_TLSCleanup();
+}
+
+bool SdlSound::OpenMixer(std::string* why) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         *why = SDL_GetError();
         return false;
@@ -65,11 +73,12 @@ bool SdlSound::OpenMixer(bool report, std::string* why) {
     for (int n = 0; n < kSoundCount; ++n) {
         const std::string path = folder_ + SoundFileName(static_cast<Sound>(n));
         chunks_[static_cast<size_t>(n)] = Mix_LoadWAV(path.c_str());
-        if (chunks_[static_cast<size_t>(n)] == nullptr && report) ReportFile(path);
+        if (chunks_[static_cast<size_t>(n)] == nullptr && !reported_) ReportFile(path);
     }
     const std::string musicPath = folder_ + kMusicFileName;
     music_ = Mix_LoadMUS(musicPath.c_str());
-    if (music_ == nullptr && report) ReportFile(musicPath);
+    if (music_ == nullptr && !reported_) ReportFile(musicPath);
+    reported_ = true;
     return true;
 }
 
@@ -95,14 +104,7 @@ void SdlSound::StartMusic(double seconds) {
 }
 
 void SdlSound::Close() {
-    if (reopener_.joinable()) {
-        {
-            const std::lock_guard<std::mutex> hold(signalLock_);
-            stopping_ = true;
-        }
-        signal_.notify_all();
-        reopener_.join();
-    }
+    keeper_.Stop();
     const std::lock_guard<std::mutex> hold(lock_);
     if (!open_) return;
     open_ = false;
@@ -110,53 +112,7 @@ void SdlSound::Close() {
     Mix_Quit();
 }
 
-void SdlSound::DeviceLost() {
-    {
-        const std::lock_guard<std::mutex> hold(signalLock_);
-        lost_ = true;
-    }
-    signal_.notify_all();
-}
-
-void SdlSound::Reopen() {
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> wait(signalLock_);
-            signal_.wait(wait, [this] { return lost_ || stopping_; });
-            if (stopping_) return;
-            lost_ = false;
-        }
-        // The music stopped where the device went; the game's calls are
-        // silent from here until the mixer is back.
-        double musicAt = 0.0;
-        {
-            const std::lock_guard<std::mutex> hold(lock_);
-            if (!open_) continue;
-            open_ = false;
-            if (music_ != nullptr) musicAt = Mix_GetMusicPosition(music_);
-        }
-        CloseMixer();
-
-        bool said = false;
-        for (;;) {
-            std::string why;
-            if (OpenMixer(false, &why)) {
-                const std::lock_guard<std::mutex> hold(lock_);
-                StartMusic(musicAt);
-                open_ = true;
-                ++reopens_;
-                break;
-            }
-            if (!said) {
-                platform::Warn("the sound device is gone (%s); silent until one comes back", why.c_str());
-                said = true;
-            }
-            std::unique_lock<std::mutex> wait(signalLock_);
-            if (signal_.wait_for(wait, kLookAgain, [this] { return stopping_; })) return;
-            lost_ = false;  // a loss said again while none plays changes nothing
-        }
-    }
-}
+void SdlSound::DeviceLost() { keeper_.DeviceLost(); }
 
 void SdlSound::Play(Sound sound) {
     const auto n = static_cast<size_t>(sound);
@@ -207,9 +163,6 @@ void SdlSound::ResumeMusicIfDue() const {
     if (!muted_ && !paused_) Mix_ResumeMusic();
 }
 
-int SdlSound::TEST_Reopens() const {
-    const std::lock_guard<std::mutex> hold(lock_);
-    return reopens_;
-}
+int SdlSound::TEST_Reopens() const { return keeper_.TEST_Reopens(); }
 
 }  // namespace platform

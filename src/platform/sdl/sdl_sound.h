@@ -3,39 +3,35 @@
 // is streamed and looped; the mixer's buffer of 1024 sample frames keeps a
 // sound within about 25 ms of its frame. One channel is kept for the
 // player's shot, so that a burst of explosions never cuts it off. Mute
-// stops every effect and holds the music where it is. Without a device at
-// the start the game plays silently, after one line on stderr. The rules
-// of what starts (mute, repeats) are the common front's, in sound.cpp.
+// stops every effect and holds the music where it is. The rules of what
+// starts (mute, repeats) are the common front's, in sound.cpp.
 //
-// When the device goes (SDL_AUDIODEVICEREMOVED: a headset unplugged, the
-// sound server stopped), a thread of the sound's own opens SDL's audio and
-// the mixer again on the new default device, off the game's frames (SDL
-// looks for a driver and the server answers in its own time), the music
-// going on where it stopped, mute and pause as they are by then; with no
-// device left, one line on stderr, and another look every few seconds until
-// one comes back.
+// The device is kept by the rule every desktop output shares
+// (SoundDeviceKeeper): with none at the start, or once it is lost (the
+// backend's SDL_AUDIODEVICEREMOVED: a headset unplugged, the sound server
+// stopped), SDL's audio and the mixer are opened again, off the game's
+// frames, on the default device, the music going on where it stopped.
 #pragma once
 
 #include <SDL_mixer.h>
 
 #include <array>
-#include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "platform/api/sound_device_keeper.h"
 #include "platform/api/sound_output.h"
 
 namespace platform {
 
-class SdlSound : public SoundOutput {
+class SdlSound : public SoundOutput, private SoundDeviceKeeper::Device {
 public:
-    SdlSound() = default;
+    SdlSound();
     ~SdlSound() override;
     SdlSound(const SdlSound&) = delete;
     SdlSound& operator=(const SdlSound&) = delete;
 
-    // Stops every sound and the reopening thread, frees the sounds and
+    // Stops every sound and the keeper's thread, frees the sounds and
     // closes the device; harmless when closed. The backend calls it before
     // SDL itself quits.
     void Close();
@@ -51,39 +47,41 @@ public:
     bool IsMuted() const override;
     void SetPaused(bool paused) override;
 
-    // How often the sound was opened again after a lost device.
+    // How often a device was opened off the game's thread (after none at
+    // the start or a loss).
     int TEST_Reopens() const;
 
 private:
+    // SoundDeviceKeeper::Device: SDL's audio and the mixer on the default
+    // device, every sound loaded, the music from musicAt_.
+    bool OpenDevice(std::string* why) override;
+    void CloseDevice() override;
+    void ThreadEnds() override;
+
     // Opens SDL's audio and the mixer and loads every sound; false when no
     // device opens (with SDL's or the mixer's reason in *why). Files that do
-    // not load are named on stderr when report.
-    bool OpenMixer(bool report, std::string* why);
+    // not load are named on stderr the first time only.
+    bool OpenMixer(std::string* why);
     // Frees the sounds and closes the mixer and SDL's audio.
     void CloseMixer();
     // Starts the music at `seconds` into its loop, then holds what mute and pause hold.
     void StartMusic(double seconds);
     // Brings the music back when neither muted nor paused.
     void ResumeMusicIfDue() const;
-    // The reopening thread: waits for a lost device, then opens again.
-    void Reopen();
 
     std::string folder_;
-    // Held by the game's calls and by the reopening thread while it closes
+    bool reported_ = false;  // the files that do not load were named
+    double musicAt_ = 0.0;   // where the music stood when its device went
+    // Held by the game's calls and by the keeper's thread while it closes
     // the mixer or brings a new one in; never while a device is looked for.
     mutable std::mutex lock_;
     bool open_ = false;  // the mixer plays (the game's calls touch it only then)
     bool muted_ = false;
     bool paused_ = false;
-    int reopens_ = 0;
     std::array<Mix_Chunk*, kSoundCount> chunks_{};
     Mix_Music* music_ = nullptr;
 
-    std::mutex signalLock_;
-    std::condition_variable signal_;
-    bool lost_ = false;
-    bool stopping_ = false;
-    std::thread reopener_;
+    SoundDeviceKeeper keeper_;
 };
 
 }  // namespace platform
