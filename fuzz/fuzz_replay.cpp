@@ -86,7 +86,8 @@ void PlayThrough(const replay::File& file) {
             break;
         }
     }
-    platform::GamePlayer player(file, platform::PlayedGame{[](const std::vector<uint8_t>&) { return true; }, nullptr});
+    platform::GamePlayer player(
+        file, platform::PlayedGame{[](const std::vector<uint8_t>&) { return true; }, nullptr, nullptr});
     MSG msg{};
     for (const replay::Input& input : inputs) {
         switch (input.kind) {

@@ -27,7 +27,7 @@ std::shared_ptr<GamePlayer> Player(const std::string& path, std::string* error) 
                                                                                   return LoadGameState(state.data(),
                                                                                                        state.size());
                                                                               },
-                                                                              &ReplayStateHash});
+                                                                              &ReplayStateHash, &ReplayPlacesHash});
 }
 
 bool WentWrong(GamePlayer::State state) {

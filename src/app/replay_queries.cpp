@@ -13,6 +13,7 @@ namespace {
 // 32-bit FNV-1a, a word at a time.
 class Hasher {
 public:
+    void MixByte(uint8_t byte) { hash_ = (hash_ ^ byte) * 16777619u; }
     void Mix(uint32_t value) {
         for (int i = 0; i < 4; ++i) hash_ = (hash_ ^ ((value >> (8 * i)) & 0xFFu)) * 16777619u;
     }
@@ -51,6 +52,12 @@ uint32_t CachedPathsHash() {
 int ReplayScore() { return game.GetScore(); }
 
 uint32_t ReplayStateHash() {
+    Hasher h;
+    for (uint8_t byte : SaveGameState()) h.MixByte(byte);
+    return h.Value();
+}
+
+uint32_t ReplayPlacesHash() {
     Hasher h;
     h.Mix(static_cast<uint32_t>(game.GetScore()));
     h.Mix(static_cast<uint32_t>(game.GetHealth()));

@@ -13,10 +13,14 @@
 // The score now.
 int ReplayScore();
 
-// A hash of the game's state now: score, health, level, the game-over flag,
-// the difficulty, the player's place, and every world object's place, list
-// by list.
+// A hash of the game's whole state now, all SaveGameState holds: whatever
+// part of it goes apart, the next check sees.
 uint32_t ReplayStateHash();
+
+// The hash of the replays of the earlier format: score, health, level, the
+// game-over flag, the difficulty, the player's place, and every world
+// object's place, list by list.
+uint32_t ReplayPlacesHash();
 
 // Everything the game carries from one frame to the next (the world, the
 // ship, the frame clock, the random generator, the difficulty, the screen's

@@ -105,12 +105,14 @@ bool File::Read(const uint8_t* data, size_t size, uint32_t rules, File* out, std
     const auto format = static_cast<uint16_t>(data[kMagicSize] | (data[kMagicSize + 1] << 8));
     const std::string here = "this is version " + std::to_string(rules);
     if (format == kRunFormat) return fail("recorded by an earlier version of the game; " + here);
-    if (format != kFormatVersion) return fail("recorded by a newer version of the game; " + here);
+    if (format != kFormatVersion && format != kPlacesFormat)
+        return fail("recorded by a newer version of the game; " + here);
     if (size < kHeaderSize) return fail("cut short before its game began");
     const uint32_t recorded = GetU32(data + kMagicSize + 2);
     if (recorded != rules) return fail("recorded by version " + std::to_string(recorded) + " of the game; " + here);
 
     File file;
+    file.format_ = format;
     bool begun = false;
     size_t at = kHeaderSize;
     while (at < size) {

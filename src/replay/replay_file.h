@@ -2,7 +2,8 @@
 // end, as it was written while the game went on. Little-endian throughout:
 //   "VANTORA3 REPLAY\r\n\x1a\n"  a header a person can read (the line ends
 //                               catch a transfer that changed them)
-//   u16 format version (kFormatVersion), u32 version of the game's rules
+//   u16 format version (kFormatVersion; kPlacesFormat in files whose checks
+//   hash the places of things only), u32 version of the game's rules
 //   then chunks, each: u8 kind, u32 stored length, u32 plain length,
 //   u32 CRC-32 of the stored bytes, the stored bytes (the plain bytes
 //   entropy coded, base/range_coder.h; the 'I' chunks one after another
@@ -32,7 +33,10 @@
 
 namespace replay {
 
-constexpr uint16_t kFormatVersion = 2;
+constexpr uint16_t kFormatVersion = 3;
+// The format before: the same bytes, but its checks hash only the places of
+// the ship and the world's objects (ReplayPlacesHash); still read and played.
+constexpr uint16_t kPlacesFormat = 2;
 // The cap the writer keeps and the reader accepts: some ten hours of play.
 constexpr size_t kMaxFileBytes = size_t{16} << 20;
 // The writer's chunks stay under this many plain bytes; the reader refuses larger.
@@ -68,6 +72,8 @@ public:
     // Never a crash or a hang on any bytes.
     static bool Read(const uint8_t* data, size_t size, uint32_t rules, File* out, std::string* error);
 
+    // The file's format version (kFormatVersion or kPlacesFormat).
+    uint16_t Format() const { return format_; }
     const Beginning& Begins() const { return beginning_; }
     // True when the file has no end: it was cut short.
     bool CutShort() const { return !ended_; }
@@ -87,6 +93,7 @@ private:
         std::vector<uint8_t> stored;
         uint32_t plainSize = 0;
     };
+    uint16_t format_ = kFormatVersion;
     Beginning beginning_;
     std::vector<Chunk> chunks_;
     bool ended_ = false;

@@ -125,7 +125,7 @@ protected:
                                                                      *stateTaken = s;
                                                                      return true;
                                                                  },
-                                                                 std::move(hash)});
+                                                                 std::move(hash), nullptr});
     }
 };
 

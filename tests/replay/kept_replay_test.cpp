@@ -1,11 +1,13 @@
-// The replay kept for this version of the game's rules (kept/, recorded by
-// the build that made the version): every build that claims the version
-// plays it to its log, line for line, byte for byte. A rule changed without
-// a new version fails here; a new version without its kept replay fails
-// too, saying how to record one:
+// The replay kept for this version of the game's rules and of the file's
+// format (kept/, recorded by the build that made the version): every build
+// that claims the version plays it to its log, line for line, byte for
+// byte. A rule changed without a new version fails here; a new version
+// without its kept replay fails too, saying how to record one:
 //   V3_KEEP_REPLAY=1 ctest --test-dir build -R KeptReplay
-// writes kept/rules-N.v3replay and kept/rules-N.log (N the version) for
-// the scripted game below, from a Linux build; commit them.
+// writes kept/rules-N-format-F.v3replay and its .log (N the rules' version,
+// F the format's) for the scripted game below, from a Linux build; commit
+// them. The files kept of the earlier formats of these rules play to their
+// logs as well: players keep their replays.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "app/rules_version.h"
 #include "app/win_main.h"
 #include "platform/api/pause.h"
+#include "replay/replay_file.h"
 
 namespace {
 
@@ -24,8 +27,9 @@ namespace fs = std::filesystem;
 
 int RunGame() { return WinMain(nullptr, nullptr, nullptr, 0); }
 
-std::string KeptPath(const char* extension) {
-    return std::string(V3_KEPT_REPLAYS) + "/rules-" + std::to_string(kRulesVersion) + extension;
+std::string KeptPath(const char* extension, uint16_t format = replay::kFormatVersion) {
+    return std::string(V3_KEPT_REPLAYS) + "/rules-" + std::to_string(kRulesVersion) + "-format-" +
+           std::to_string(format) + extension;
 }
 
 // A text's lines, whatever its line ends.
@@ -73,6 +77,25 @@ protected:
         ASSERT_EQ(files.size(), 1u);
         fs::copy_file(files[0], KeptPath(".v3replay"), fs::copy_options::overwrite_existing);
     }
+
+    // Watches the replay at path and holds its log to the one kept at log.
+    void ExpectPlaysToItsLog(const std::string& path, const std::string& log) {
+        std::ifstream keptLog(log, std::ios::binary);
+        std::stringstream expected;
+        expected << keptLog.rdbuf();
+        testing::internal::CaptureStderr();
+        const int code = WatchReplay(path, backend, &RunGame);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(code, 0);
+        const std::vector<std::string> watched = Lines(ReadText(root + "/log/replay.txt"));
+        const std::vector<std::string> kept = Lines(expected.str());
+        ASSERT_GT(kept.size(), 1000u);
+        EXPECT_EQ(watched.size(), kept.size());
+        for (size_t i = 0; i < watched.size() && i < kept.size(); ++i) {
+            ASSERT_EQ(watched[i], kept[i]) << "line " << i + 1 << ": the rules changed; give them a new version "
+                                           << "(app/rules_version.h) and keep a replay of it";
+        }
+    }
 };
 
 TEST_F(KeptReplayTest, TheReplayKeptForThisVersionPlaysToItsLog) {
@@ -87,21 +110,16 @@ TEST_F(KeptReplayTest, TheReplayKeptForThisVersionPlaysToItsLog) {
     ASSERT_TRUE(fs::exists(KeptPath(".v3replay")))
         << "no replay kept for version " << kRulesVersion
         << " of the rules; record one (V3_KEEP_REPLAY=1, see this file's opening note)";
-    std::ifstream keptLog(KeptPath(".log"), std::ios::binary);
-    std::stringstream expected;
-    expected << keptLog.rdbuf();
-    testing::internal::CaptureStderr();
-    const int code = WatchReplay(KeptPath(".v3replay"), backend, &RunGame);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(code, 0);
-    const std::vector<std::string> watched = Lines(ReadText(root + "/log/replay.txt"));
-    const std::vector<std::string> kept = Lines(expected.str());
-    ASSERT_GT(kept.size(), 1000u);
-    EXPECT_EQ(watched.size(), kept.size());
-    for (size_t i = 0; i < watched.size() && i < kept.size(); ++i) {
-        ASSERT_EQ(watched[i], kept[i]) << "line " << i + 1 << ": the rules changed; give them a new version "
-                                       << "(app/rules_version.h) and keep a replay of it";
-    }
+    ExpectPlaysToItsLog(KeptPath(".v3replay"), KeptPath(".log"));
+}
+
+TEST_F(KeptReplayTest, TheReplaysKeptOfTheEarlierFormatPlayToTheirLogs) {
+    // The earlier format was written with the first rules only: later rules
+    // refuse its files, as any of other rules.
+    if (kRulesVersion != 1) GTEST_SKIP() << "no earlier format of these rules";
+    const uint16_t format = replay::kPlacesFormat;
+    ASSERT_TRUE(fs::exists(KeptPath(".v3replay", format))) << KeptPath(".v3replay", format);
+    ExpectPlaysToItsLog(KeptPath(".v3replay", format), KeptPath(".log", format));
 }
 
 }  // namespace

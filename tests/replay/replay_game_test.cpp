@@ -7,7 +7,8 @@
 // watched from its file in this process.
 // The file holds that game only; every frame watched, the log from the
 // game's start and the score are the recording's. A rule changed while
-// watching is caught at the second of the game's own clock where it shows.
+// watching is caught at the second of the game's own clock where it shows,
+// whichever part of the game's state it touches.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,10 +17,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <list>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "app/app_fixture.h"
 #include "app/globals.h"
+#include "app/player_control.h"
 #include "app/replay_program.h"
 #include "app/replay_queries.h"
 #include "app/win_main.h"
@@ -215,6 +221,90 @@ TEST_P(ReplayGameTest, AChangedRuleIsCaughtAtTheSecondOfTheGamesOwnClock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ReplayGameTest, testing::Values(60, 144, 30),
+                         [](const auto& info) { return "At" + std::to_string(info.param) + "Hz"; });
+
+// The checks cover the game's whole state: any one part of it changed
+// while watching (as a rule that touches only that part would) stops the
+// replay at the check after it.
+class ReplayStateCheckTest : public ReplayGameTest {};
+
+TEST_P(ReplayStateCheckTest, EachPartOfTheStateChangedAloneIsCaughtAtTheNextCheck) {
+    ASSERT_NO_FATAL_FAILURE(RecordInChild());
+    const Recorded recorded = ReadRecorded();
+    // Changes each of the world's objects (enemies and asteroids, which
+    // stay a while) with change; false where there is none.
+    const auto eachObject = [](const std::function<void(Sprite&)>& change) {
+        bool any = false;
+        for (const std::list<Sprite*>* objects : {&game.GetEnemies(), &game.GetAsteroids()}) {
+            for (Sprite* object : *objects) {
+                change(*object);
+                any = true;
+            }
+        }
+        return any;
+    };
+    // Each change touches one part only; false where it found nothing to change.
+    const std::vector<std::pair<const char*, std::function<bool()>>> parts = {
+        {"the ship's place",
+         [] {
+             player.SetPosition(player.GetPosition().x + 1.0f, player.GetPosition().y);
+             return true;
+         }},
+        {"the background's place",
+         [] {
+             background.SetPosition(background.GetPosition().x, background.GetPosition().y + 1.0f);
+             return true;
+         }},
+        {"the random generator",
+         [] {
+             crt::SetRandomState(crt::RandomState() + 1);
+             return true;
+         }},
+        {"the time to the next shot",
+         [] {
+             shotCooldown += 3.0f;
+             return true;
+         }},
+        {"the objects' hit points",
+         [&eachObject] { return eachObject([](Sprite& object) { object.SetHitPoints(object.GetHitPoints() + 7); }); }},
+        {"the objects' fire delay",
+         [&eachObject] {
+             return eachObject([](Sprite& object) { object.SetFireDelay(object.GetFireDelay() + 0.5f); });
+         }},
+    };
+    // 2.5 s into the game; the check of the third second sees it.
+    const uint64_t changeAt = static_cast<uint64_t>(GetParam()) * 5 / 2;
+    for (const auto& [part, change] : parts) {
+        SCOPED_TRACE(part);
+        const std::string said = root + "/said.txt";
+        std::fflush(nullptr);
+        // Each watched in a child: the game's globals serve one run.
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            if (std::freopen(said.c_str(), "w", stderr) == nullptr) _exit(8);
+            uint64_t shown = 0;
+            bool changed = true;
+            backend->SetFrameHook([&](platform::HeadlessBackend&, uint64_t) {
+                if (++shown == changeAt) changed = change();
+            });
+            const int code = WatchReplay(ReplayFile(recorded.score), backend, &RunGame);
+            std::fflush(stderr);
+            _exit(!changed ? 9 : code);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the watching child died";
+        ASSERT_NE(WEXITSTATUS(status), 9) << "nothing of that part to change at that time";
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string line = ReadText(said);
+        EXPECT_NE(line.find("went apart from this game after 3 s of play (the game's state differs)"),
+                  std::string::npos)
+            << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ReplayStateCheckTest, testing::Values(60),
                          [](const auto& info) { return "At" + std::to_string(info.param) + "Hz"; });
 
 }  // namespace

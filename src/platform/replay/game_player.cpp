@@ -70,7 +70,9 @@ bool GamePlayer::LoopMessage(bool found, MSG* msg, HWND window) {
     if (found) return true;
     if (state_ == State::Playing && hasNext_ && next_.kind == Input::Kind::Check) {
         const Input* check = Take(Input::Kind::Check, "");
-        if (game_.stateHash && static_cast<int64_t>(game_.stateHash()) != check->value) {
+        // Files of the earlier format hash the places of things only.
+        const auto& hash = file_.Format() == replay::kPlacesFormat ? game_.placesHash : game_.stateHash;
+        if (hash && static_cast<int64_t>(hash()) != check->value) {
             Diverge("the game's state differs");
         }
     }

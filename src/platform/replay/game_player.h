@@ -23,6 +23,7 @@ namespace platform {
 struct PlayedGame {
     std::function<bool(const std::vector<uint8_t>&)> loadState;  // puts the game into a saved state
     std::function<uint32_t()> stateHash;                         // as the recorder's (empty: checks not compared)
+    std::function<uint32_t()> placesHash;  // the checks of files of replay::kPlacesFormat (empty: not compared)
 };
 
 class GamePlayer : public GameInputs {
