@@ -10,7 +10,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -27,8 +26,6 @@ namespace {
 constexpr size_t kVoicesPerEffect = 4;
 // GetState without the count of samples played, which costs a lock.
 constexpr UINT32 kStateOnlyBuffers = 0x0100;  // XAUDIO2_VOICE_NOSAMPLESPLAYED
-// With no device left, the reopening thread looks again this often.
-constexpr auto kLookAgain = std::chrono::seconds(3);
 // Set by tests: the system has no audio output, as with none plugged in.
 std::atomic<bool> TEST_noDevice{false};
 // The device list's answer then (HRESULT_FROM_WIN32(ERROR_NOT_FOUND)).
@@ -55,8 +52,11 @@ HRESULT FindDefaultOutput() {
 // An HRESULT as the hexadecimal code Windows' documentation lists.
 unsigned long Code(HRESULT hr) { return static_cast<unsigned long>(hr); }
 
-void Silent(const char* why, HRESULT hr) {
-    platform::Warn("no sound: %s (error 0x%08lX); playing silently", why, Code(hr));
+// What went wrong, with the code, for a warning's line.
+std::string Reason(const char* what, HRESULT hr) {
+    char reason[96];
+    std::snprintf(reason, sizeof(reason), "%s (error 0x%08lX)", what, Code(hr));
+    return reason;
 }
 
 void ReportFile(const std::string& path, const std::string& why) {
@@ -126,14 +126,13 @@ struct NativeSound::Engine {
         NativeSound* owner = nullptr;
         void STDMETHODCALLTYPE OnProcessingPassStart() override {}
         void STDMETHODCALLTYPE OnProcessingPassEnd() override {}
-        void STDMETHODCALLTYPE OnCriticalError(HRESULT) override { owner->DeviceLost(); }
+        void STDMETHODCALLTYPE OnCriticalError(HRESULT) override { owner->keeper_.DeviceLost(); }
     };
     struct Effect {
         std::array<IXAudio2SourceVoice*, kVoicesPerEffect> voices{};
         size_t next = 0;  // the voice started longest ago
     };
 
-    HMODULE library = nullptr;
     ComRef<IXAudio2> xaudio;
     IXAudio2MasteringVoice* master = nullptr;
     Callback callback;
@@ -153,47 +152,32 @@ struct NativeSound::Engine {
         if (master != nullptr) master->DestroyVoice();
         if (xaudio) xaudio->UnregisterForCallbacks(&callback);
         xaudio.Reset();
-        if (library != nullptr) FreeLibrary(library);
     }
 
-    // Starts XAudio2 and the mastering voice on the default device, telling
-    // owner when it goes; false with *why and *hr saying why not.
-    bool Start(NativeSound* owner, const char** why, HRESULT* hr) {
+    // Starts XAudio2 (made by create) and the mastering voice on the default
+    // device, telling owner when it goes; false with *why saying why not.
+    bool Start(NativeSound* owner, CreateFunction create, std::string* why) {
         // Asked before XAudio2 starts: some XAudio2s (Wine's) fail hard,
         // rather than return an error, without a device.
-        *hr = TEST_noDevice ? kNoDevice : FindDefaultOutput();
-        if (FAILED(*hr)) {
-            *why = "no audio device";
-            return false;
-        }
-        // The newest XAudio2 the system has; loaded, not linked, so that
-        // a system without it still runs the game.
-        for (const wchar_t* name : {L"xaudio2_9.dll", L"xaudio2_8.dll"}) {
-            library = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-            if (library != nullptr) break;
-        }
-        const auto create = library == nullptr ? nullptr
-                                               : reinterpret_cast<CreateFunction>(reinterpret_cast<void (*)()>(
-                                                     GetProcAddress(library, "XAudio2Create")));
-        if (create == nullptr) {
-            *why = nullptr;  // no XAudio2 at all
-            *hr = S_OK;
+        HRESULT hr = TEST_noDevice ? kNoDevice : FindDefaultOutput();
+        if (FAILED(hr)) {
+            *why = Reason("no audio device", hr);
             return false;
         }
         // What a failed call left in its out-parameter is not ours to release.
         IXAudio2* created = nullptr;
-        *hr = create(&created, 0, XAUDIO2_DEFAULT_PROCESSOR);
-        if (FAILED(*hr)) {
-            *why = "XAudio2 could not start";
+        hr = create(&created, 0, XAUDIO2_DEFAULT_PROCESSOR);
+        if (FAILED(hr)) {
+            *why = Reason("XAudio2 could not start", hr);
             return false;
         }
         *xaudio.Out() = created;
         callback.owner = owner;
         xaudio->RegisterForCallbacks(&callback);
-        *hr = xaudio->CreateMasteringVoice(&master);
-        if (FAILED(*hr)) {
+        hr = xaudio->CreateMasteringVoice(&master);
+        if (FAILED(hr)) {
             master = nullptr;
-            *why = "no audio device";
+            *why = Reason("no audio device", hr);
             return false;
         }
         return true;
@@ -318,35 +302,79 @@ struct NativeSound::Engine {
     uintptr_t starts = 0;  // effects started on this device
 };
 
-NativeSound::NativeSound() = default;
+// The system's device list telling of a new default output (headphones
+// plugged in beside the speakers), for as long as the sound is open.
+// Owned by the sound, not counted: it outlives its registration.
+struct NativeSound::DeviceWatch : IMMNotificationClient {
+    NativeSound* owner = nullptr;
+    ComRef<IMMDeviceEnumerator> devices;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == __uuidof(IUnknown) || id == __uuidof(IMMNotificationClient)) {
+            *object = static_cast<IMMNotificationClient*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR, DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR) override {
+        // The output XAudio2's default device follows; a recorder or a
+        // voice-chat headset's own role changes nothing heard.
+        if (flow == eRender && role == eConsole) owner->keeper_.DefaultDeviceChanged();
+        return S_OK;
+    }
+
+    // Starts listening when the system's list can be had (without it, the
+    // sound keeps its device until that is lost).
+    void Register() {
+        const HRESULT hr = CoCreateInstance(kDeviceList, nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                                            reinterpret_cast<void**>(devices.Out()));
+        if (FAILED(hr) || FAILED(devices->RegisterEndpointNotificationCallback(this))) devices.Reset();
+    }
+    // Stops listening: no call comes after it returns.
+    void Unregister() {
+        if (devices) devices->UnregisterEndpointNotificationCallback(this);
+        devices.Reset();
+    }
+};
+
+NativeSound::NativeSound() : keeper_(*this) {}
 
 NativeSound::~NativeSound() { Close(); }
 
 void NativeSound::Open(const std::string& folder) {
     if (opened_) return;
     opened_ = true;
+    folder_ = folder;
     // COM as the image decoder starts it; a thread already in COM's other
     // mode works as well.
     comStarted_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-    auto engine = std::make_unique<Engine>();
-    const char* why = nullptr;
-    HRESULT hr = S_OK;
-    if (!engine->Start(this, &why, &hr)) {
-        if (why == nullptr) {
-            platform::Warn("no sound: the system has no XAudio2 (xaudio2_9.dll or xaudio2_8.dll); playing silently");
-        } else {
-            Silent(why, hr);
-        }
+    // The newest XAudio2 the system has; loaded, not linked, so that a
+    // system without it still runs the game. No device can bring it later.
+    HMODULE library = nullptr;
+    for (const wchar_t* name : {L"xaudio2_9.dll", L"xaudio2_8.dll"}) {
+        library = LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (library != nullptr) break;
+    }
+    if (library == nullptr || GetProcAddress(library, "XAudio2Create") == nullptr) {
+        if (library != nullptr) FreeLibrary(library);
+        platform::Warn("no sound: the system has no XAudio2 (xaudio2_9.dll or xaudio2_8.dll); playing silently");
         return;
     }
+    library_ = library;
+    // Read once, whatever the device: each engine's voices play from these.
     auto files = std::make_unique<Files>();
     for (int n = 0; n < kSoundCount; ++n) {
         const std::string path = folder + SoundFileName(static_cast<Sound>(n));
         std::string error;
         if (!Load(path, &files->effects[static_cast<size_t>(n)], &error)) ReportFile(path, error);
-        engine->buffers[static_cast<size_t>(n)] = files->effects[static_cast<size_t>(n)].buffer;
     }
-    engine->MakeEffectVoices(*files, folder, true);
     const std::string musicPath = folder + kWavMusicFileName;
     std::string error;
     if (!Load(musicPath, &files->music, &error)) {
@@ -355,38 +383,74 @@ void NativeSound::Open(const std::string& folder) {
         const uint64_t blockAlign = static_cast<uint64_t>(files->music.wave.blockAlign);
         files->musicSamplesPerBlock = SamplesPerBlock(files->music);
         files->musicBlocks = blockAlign == 0 ? 0 : files->music.wave.data.size() / blockAlign;
-        if (!engine->MakeMusicVoice(*files, 0, &hr)) {
-            char refused[64];
-            std::snprintf(refused, sizeof(refused), "XAudio2 refused it: error 0x%08lX", Code(hr));
-            ReportFile(musicPath, refused);
-            files->music.ok = false;
-        }
     }
     files_ = std::move(files);
+    watch_ = std::make_unique<DeviceWatch>();
+    watch_->owner = this;
+    watch_->Register();
+    keeper_.Start();
+}
+
+bool NativeSound::OpenDevice(std::string* why) {
+    const auto create = reinterpret_cast<CreateFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(static_cast<HMODULE>(library_), "XAudio2Create")));
+    auto engine = std::make_unique<Engine>();
+    if (!engine->Start(this, create, why)) return false;
+    for (size_t n = 0; n < engine->buffers.size(); ++n) engine->buffers[n] = files_->effects[n].buffer;
+    // What XAudio2 refuses is named with the first device only: the next
+    // refuses the same.
+    engine->MakeEffectVoices(*files_, folder_, !reported_);
+    HRESULT hr = S_OK;
+    if (files_->music.ok && !engine->MakeMusicVoice(*files_, musicAt_, &hr) && !reported_) {
+        char refused[64];
+        std::snprintf(refused, sizeof(refused), "XAudio2 refused it: error 0x%08lX", Code(hr));
+        ReportFile(folder_ + kWavMusicFileName, refused);
+    }
+    reported_ = true;
+    const std::lock_guard<std::mutex> hold(lock_);
+    engine->Hold(muted_, paused_);
+    engine_ = std::move(engine);
+    return true;
+}
+
+void NativeSound::CloseDevice() {
+    // The game's calls are silent from here until a new engine is in.
+    std::unique_ptr<Engine> gone;
     {
         const std::lock_guard<std::mutex> hold(lock_);
-        engine->Hold(muted_, paused_);
-        engine_ = std::move(engine);
+        gone = std::move(engine_);
     }
-    reopener_ = std::thread([this] { Reopen(); });
+    if (gone == nullptr) return;
+    if (gone->musicVoice != nullptr) musicAt_ = gone->MusicAt(*files_);
+    // Released outside the lock: XAudio2 waits for its own thread, whose
+    // callback may be waiting for the keeper.
+    gone.reset();
+}
+
+void NativeSound::ThreadBegins() {
+    // XAudio2 and the device list are COM's: the keeper's thread joins it too.
+    keeperCom_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+}
+
+void NativeSound::ThreadEnds() {
+    if (keeperCom_) CoUninitialize();
+    keeperCom_ = false;
 }
 
 void NativeSound::Close() {
-    if (reopener_.joinable()) {
-        {
-            const std::lock_guard<std::mutex> hold(signalLock_);
-            stopping_ = true;
-        }
-        signal_.notify_all();
-        reopener_.join();
-    }
+    // No word of a new device from here on, then no thread to act on one.
+    if (watch_ != nullptr) watch_->Unregister();
+    keeper_.Stop();
     std::unique_ptr<Engine> engine;
     {
         const std::lock_guard<std::mutex> hold(lock_);
         engine = std::move(engine_);
     }
     engine.reset();
+    watch_.reset();
     files_.reset();
+    if (library_ != nullptr) FreeLibrary(static_cast<HMODULE>(library_));
+    library_ = nullptr;
     if (comStarted_) CoUninitialize();
     comStarted_ = false;
 }
@@ -421,63 +485,6 @@ void NativeSound::SetPaused(bool paused) {
     } else {
         engine_->xaudio->StartEngine();
     }
-}
-
-void NativeSound::DeviceLost() {
-    {
-        const std::lock_guard<std::mutex> hold(signalLock_);
-        lost_ = true;
-    }
-    signal_.notify_all();
-}
-
-void NativeSound::Reopen() {
-    // XAudio2 and the device list are COM's: this thread joins it too.
-    const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-    uint64_t musicAt = 0;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> wait(signalLock_);
-            signal_.wait(wait, [this] { return lost_ || stopping_; });
-            if (stopping_) break;
-            lost_ = false;
-        }
-        // The game's calls are silent from here until a new engine is in.
-        std::unique_ptr<Engine> gone;
-        {
-            const std::lock_guard<std::mutex> hold(lock_);
-            gone = std::move(engine_);
-        }
-        if (gone == nullptr) continue;  // already reopening: the same loss said twice
-        musicAt = gone->MusicAt(*files_);
-        gone.reset();
-
-        bool said = false;
-        for (;;) {
-            auto engine = std::make_unique<Engine>();
-            const char* why = nullptr;
-            HRESULT hr = S_OK;
-            if (engine->Start(this, &why, &hr)) {
-                for (size_t n = 0; n < engine->buffers.size(); ++n) engine->buffers[n] = files_->effects[n].buffer;
-                engine->MakeEffectVoices(*files_, "", false);
-                if (files_->music.ok) engine->MakeMusicVoice(*files_, musicAt, &hr);
-                const std::lock_guard<std::mutex> hold(lock_);
-                engine->Hold(muted_, paused_);
-                engine_ = std::move(engine);
-                ++reopens_;
-                break;
-            }
-            engine.reset();
-            if (!said) {
-                platform::Warn("the sound device is gone (error 0x%08lX); silent until one comes back", Code(hr));
-                said = true;
-            }
-            std::unique_lock<std::mutex> wait(signalLock_);
-            if (signal_.wait_for(wait, kLookAgain, [this] { return stopping_; })) break;
-            lost_ = false;  // a loss said again while none plays changes nothing
-        }
-    }
-    if (com) CoUninitialize();
 }
 
 void NativeSound::TEST_RaiseCriticalError() {
@@ -518,9 +525,12 @@ bool NativeSound::TEST_MusicAt(uint64_t* at) const {
 
 void NativeSound::TEST_SetNoDevice(bool none) { TEST_noDevice = none; }
 
-int NativeSound::TEST_Reopens() const {
-    const std::lock_guard<std::mutex> hold(lock_);
-    return reopens_;
+void NativeSound::TEST_RaiseDefaultDeviceChanged(int flow, int role) {
+    if (watch_ != nullptr) {
+        watch_->OnDefaultDeviceChanged(static_cast<EDataFlow>(flow), static_cast<ERole>(role), L"{TEST}");
+    }
 }
+
+int NativeSound::TEST_Reopens() const { return keeper_.TEST_Reopens(); }
 
 }  // namespace platform

@@ -1,10 +1,14 @@
 // The Windows program's sound on XAudio2 itself, under Wine, on a PulseAudio
 // null sink of the run's own (tests/windows/sound/with-pulse): the voices a
 // burst of one effect takes, mute stopping what plays, and the device lost
-// (XAudio2's critical error, raised through the engine's own callback):
-// the sound opened again, the music where it was, mute and pause as they
-// were; and with no device left (through a seam: Wine's XAudio2 finds its
-// device again, server or not), one line, then the sound back with one.
+// (XAudio2's critical error, raised through the engine's own callback) or
+// replaced (the device list's word of a new default output, through the
+// sound's own listener; Wine sends none): the sound opened again, the
+// music where it was, mute and pause as they were; and with no device at
+// the start or none left (through a seam: Wine's XAudio2 finds its device
+// again, server or not), one line, then the sound with one. The music's
+// progress is waited for, never assumed from a sleep: Wine's mixer falls
+// behind on a busy machine.
 #include "platform/windows/native_sound.h"
 
 #include <gtest/gtest.h>
@@ -29,11 +33,47 @@ using std::chrono::milliseconds;
 constexpr uint64_t kRate = 44100;
 // The longest MS-ADPCM block the generator writes, in samples, with room.
 constexpr uint64_t kBlockAtMost = 4096;
+// How long a wait for the sound may take on the busiest machine.
+constexpr auto kPatience = std::chrono::seconds(20);
+// The device list's flows and roles (EDataFlow, ERole).
+constexpr int kOutput = 0;
+constexpr int kInput = 1;
+constexpr int kConsole = 0;
+constexpr int kCommunications = 2;
+
+// Waits at most kPatience for done.
+template <typename Done>
+bool WaitFor(Done done) {
+    const auto end = Clock::now() + kPatience;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    return true;
+}
+
+// The run directory's sound folder, as the game names it.
+std::string SoundFolder() { return std::string(V3_RUN_DIR) + "\\" + V3_SOUND_FOLDER + "\\"; }
+
+// The music's place in sound now, in samples; ADD_FAILURE when none plays.
+uint64_t MusicAt(const NativeSound& sound) {
+    uint64_t at = 0;
+    if (!sound.TEST_MusicAt(&at)) ADD_FAILURE() << "no music";
+    return at;
+}
+
+// Waits until sound's music has played on past `at`: false when it stands.
+bool WaitForMusicPast(const NativeSound& sound, uint64_t at) {
+    return WaitFor([&] {
+        uint64_t now = 0;
+        return sound.TEST_MusicAt(&now) && now > at;
+    });
+}
 
 class NativeSoundOutput : public ::testing::Test {
 protected:
     void SetUp() override {
-        sound.Open(std::string(V3_RUN_DIR) + "\\" + V3_SOUND_FOLDER + "\\");
+        sound.Open(SoundFolder());
         ASSERT_FALSE(sound.TEST_EffectVoiceStarts(Sound::LargeExplosion).empty())
             << "no sound device: run through ctest, which gives Wine a PulseAudio server (with-pulse)";
     }
@@ -46,20 +86,10 @@ protected:
 
     // Waits until the sound has been opened again `count` times in all.
     bool WaitForReopens(int count) const {
-        const auto end = Clock::now() + std::chrono::seconds(10);
-        while (sound.TEST_Reopens() < count) {
-            if (Clock::now() > end) return false;
-            std::this_thread::sleep_for(milliseconds(10));
-        }
-        return true;
+        return WaitFor([&] { return sound.TEST_Reopens() >= count; });
     }
 
-    // The music's place now, in samples; ADD_FAILURE when none plays.
-    uint64_t MusicAt() const {
-        uint64_t at = 0;
-        if (!sound.TEST_MusicAt(&at)) ADD_FAILURE() << "no music";
-        return at;
-    }
+    uint64_t MusicAt() const { return ::MusicAt(sound); }
 
     NativeSound sound;
 };
@@ -97,41 +127,53 @@ TEST_F(NativeSoundOutput, MuteStopsALongExplosionWithin50Ms) {
     EXPECT_EQ(Busy(Sound::LargeExplosion), 0);
 }
 
-// Mute holds the music where it is, and it goes on from there.
+// Mute holds the music where it is, and it goes on from there, no farther
+// than the time since.
 TEST_F(NativeSoundOutput, MuteHoldsTheMusicWhereItIs) {
-    std::this_thread::sleep_for(milliseconds(300));
+    ASSERT_TRUE(WaitForMusicPast(sound, kRate / 10)) << "the music does not play";
     sound.SetMuted(true);
     std::this_thread::sleep_for(milliseconds(50));
     const uint64_t held = MusicAt();
     std::this_thread::sleep_for(milliseconds(500));
     EXPECT_EQ(MusicAt(), held) << "the music went on while muted";
+    const auto unmuted = Clock::now();
     sound.SetMuted(false);
-    std::this_thread::sleep_for(milliseconds(500));
-    const uint64_t on = MusicAt();
-    EXPECT_GT(on, held + kRate / 5) << "the music did not go on after the mute";
-    EXPECT_LT(on, held + kRate) << "the music jumped";
+    ASSERT_TRUE(WaitForMusicPast(sound, held + kRate / 5)) << "the music did not go on after the mute";
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - unmuted).count();
+    EXPECT_LT(MusicAt(), held + static_cast<uint64_t>(took + 100) * kRate / 1000) << "the music jumped";
 }
 
-// The device lost in each state the player may be in: the sound opens
-// again at once (here the same null sink is the new default device), the
-// music where it was, mute and pause kept, and the effects heard again.
-TEST_F(NativeSoundOutput, ALostDeviceOpensAgainWithTheMusicWhereItWasAndMuteAndPauseKept) {
+// The device lost, or a new default device, in each state the player may
+// be in: the sound opens again at once on the default device (here the
+// same null sink), the music where it was, mute and pause kept, and the
+// effects heard again.
+TEST_F(NativeSoundOutput, ALostOrReplacedDeviceOpensAgainWithTheMusicWhereItWasAndMuteAndPauseKept) {
     struct Case {
         const char* what;
+        bool lost;  // XAudio2's critical error, or a new default output
         bool muted;
         bool paused;
     };
-    const Case cases[] = {{"playing", false, false}, {"muted", true, false}, {"paused", false, true}};
+    const Case cases[] = {
+        {"lost while playing", true, false, false},   {"lost while muted", true, true, false},
+        {"lost while paused", true, false, true},     {"replaced while playing", false, false, false},
+        {"replaced while muted", false, true, false}, {"replaced while paused", false, false, true},
+    };
     int reopens = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::this_thread::sleep_for(milliseconds(400));
+        // Half a second on, far from the loop's start, so a start from there shows.
+        ASSERT_TRUE(WaitForMusicPast(sound, MusicAt() + kRate / 2)) << "the music stands";
         sound.SetMuted(c.muted);
         sound.SetPaused(c.paused);
         std::this_thread::sleep_for(milliseconds(50));
         const uint64_t before = MusicAt();
         const auto lost = Clock::now();
-        sound.TEST_RaiseCriticalError();
+        if (c.lost) {
+            sound.TEST_RaiseCriticalError();
+        } else {
+            sound.TEST_RaiseDefaultDeviceChanged(kOutput, kConsole);
+        }
         ASSERT_TRUE(WaitForReopens(++reopens));
         const auto back = Clock::now();
         const uint64_t after = MusicAt();
@@ -142,50 +184,85 @@ TEST_F(NativeSoundOutput, ALostDeviceOpensAgainWithTheMusicWhereItWasAndMuteAndP
             << "before " << before << ", after " << after;
         EXPECT_GE(after + kBlockAtMost, before) << "before " << before << ", after " << after;
         // Held while muted or paused; on as soon as neither.
-        std::this_thread::sleep_for(milliseconds(300));
-        const uint64_t later = MusicAt();
         if (c.muted || c.paused) {
-            EXPECT_EQ(later, after) << "the music plays though " << c.what;
+            std::this_thread::sleep_for(milliseconds(300));
+            EXPECT_EQ(MusicAt(), after) << "the music plays though " << c.what;
         } else {
-            EXPECT_GT(later, after + kRate / 10) << "the music stands";
+            EXPECT_TRUE(WaitForMusicPast(sound, after + kRate / 10)) << "the music stands";
         }
+        const uint64_t later = MusicAt();
         sound.SetMuted(false);
         sound.SetPaused(false);
         sound.Play(Sound::LargeExplosion);
         EXPECT_EQ(Busy(Sound::LargeExplosion), 1);
-        std::this_thread::sleep_for(milliseconds(300));
-        EXPECT_GT(MusicAt(), later + kRate / 10) << "the music stands after mute and pause ended";
+        EXPECT_TRUE(WaitForMusicPast(sound, later + kRate / 10)) << "the music stands after mute and pause ended";
     }
 }
 
+// A new default device for recording, or for the communications role (a
+// voice-chat headset), is not where the game is heard: nothing reopens.
+TEST_F(NativeSoundOutput, ANewDefaultDeviceForAnotherUseLeavesTheSoundWhereItIs) {
+    sound.TEST_RaiseDefaultDeviceChanged(kInput, kConsole);
+    sound.TEST_RaiseDefaultDeviceChanged(kOutput, kCommunications);
+    std::this_thread::sleep_for(milliseconds(500));
+    EXPECT_EQ(sound.TEST_Reopens(), 0);
+    EXPECT_FALSE(sound.TEST_EffectVoicesBusy(Sound::LargeExplosion).empty());
+}
+
 // No device left: one line, no sound, a look again every 3 s; a device
-// back, the sound is back within one look, the music where it stopped.
+// back, the sound is back, the music where it stopped.
 TEST_F(NativeSoundOutput, WithNoDeviceLeftOneLineThenTheSoundComesBackWithADevice) {
-    std::this_thread::sleep_for(milliseconds(400));
-    const uint64_t before = MusicAt();
+    ASSERT_TRUE(WaitForMusicPast(sound, kRate / 2)) << "the music does not play";
     ::testing::internal::CaptureStderr();
+    const uint64_t before = MusicAt();
+    const auto lost = Clock::now();
     NativeSound::TEST_SetNoDevice(true);
     sound.TEST_RaiseCriticalError();
+    const bool silent = WaitFor([&] { return sound.TEST_EffectVoicesBusy(Sound::LargeExplosion).empty(); });
+    const auto gone = Clock::now();
     // Two looks at least, and no device.
     std::this_thread::sleep_for(std::chrono::seconds(4));
     const int reopensWithout = sound.TEST_Reopens();
+    sound.Play(Sound::LargeExplosion);  // silent, and harmless
+    NativeSound::TEST_SetNoDevice(false);
+    const bool back = WaitForReopens(1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(silent) << "the lost device still plays";
+    EXPECT_EQ(reopensWithout, 0) << "opened again without a device";
+    ASSERT_TRUE(back) << said;
+    // Where the device went: on from `before` no farther than the time
+    // until it was let go, back to its block's start at most.
+    const uint64_t after = MusicAt();
+    const auto took = static_cast<uint64_t>(std::chrono::duration_cast<milliseconds>(gone - lost).count());
+    EXPECT_GE(after + kBlockAtMost, before) << "before " << before << ", after " << after;
+    EXPECT_LE(after, before + (took + 100) * kRate / 1000) << "before " << before << ", after " << after;
+    EXPECT_EQ(said,
+              "vantora3: the sound device is gone: no audio device (error 0x80070490); silent until one comes "
+              "back\n");
+}
+
+// No device at the start (headphones plugged in once the game runs): one
+// line, silence, and the sound with the device, the music from its start.
+TEST(NativeSoundWithoutADevice, NoDeviceAtTheStartOneLineThenTheSoundStartsWithOne) {
+    NativeSound sound;
+    ::testing::internal::CaptureStderr();
+    NativeSound::TEST_SetNoDevice(true);
+    sound.Open(SoundFolder());
     const bool silent = sound.TEST_EffectVoicesBusy(Sound::LargeExplosion).empty();
     sound.Play(Sound::LargeExplosion);  // silent, and harmless
     NativeSound::TEST_SetNoDevice(false);
-    const auto plugged = Clock::now();
-    const bool back = WaitForReopens(1);
-    const auto took = Clock::now() - plugged;
+    const bool came = WaitFor([&] { return sound.TEST_Reopens() == 1; });
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(reopensWithout, 0) << "opened again without a device";
     EXPECT_TRUE(silent);
-    ASSERT_TRUE(back) << said;
-    EXPECT_LT(took, milliseconds(3500)) << "not back within one look";
-    const uint64_t after = MusicAt();
-    EXPECT_GE(after + kBlockAtMost, before) << "before " << before << ", after " << after;
-    EXPECT_LE(after, before + kRate / 2) << "before " << before << ", after " << after;
-    EXPECT_EQ(said.rfind("vantora3: the sound device is gone (error 0x80070490); silent until one comes back\n", 0), 0u)
-        << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    ASSERT_TRUE(came) << "no sound once a device came; " << said;
+    EXPECT_LT(MusicAt(sound), 5 * kRate) << "the music did not start from its start";
+    EXPECT_TRUE(WaitForMusicPast(sound, MusicAt(sound) + kRate / 10)) << "the music stands";
+    sound.Play(Sound::LargeExplosion);
+    const std::vector<bool> busy = sound.TEST_EffectVoicesBusy(Sound::LargeExplosion);
+    EXPECT_EQ(std::count(busy.begin(), busy.end(), true), 1) << "the effects are not heard";
+    EXPECT_EQ(said,
+              "vantora3: no sound: no audio device (error 0x80070490); playing silently until a sound device comes\n");
+    sound.Close();
 }
 
 }  // namespace
