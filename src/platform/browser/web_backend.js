@@ -117,7 +117,8 @@ mergeInto(LibraryManager.library, {
         },
 
         // Hands the page's canvas to the frame worker at the game's first
-        // frame; false where it cannot be (no canvas, or drawn here already).
+        // frame; false where it cannot be (the worker not ready, no canvas,
+        // or one drawn here already).
         handOver: (fw, link) => {
             const canvas = link.canvas;
             if (!fw.ready || !canvas) return false;
