@@ -174,15 +174,17 @@ TEST_F(ReplayRecordingTest, GoldenPlayIsTheSameWhereReplaysCannotBeWritten) {
 TEST_F(ReplayRecordingTest, FolderKeepsTheNewest100OfItsReplaysOnly) {
     const std::string folder = root + "/REPLAYS/";
     const auto now = fs::file_time_type::clock::now();
-    // 100 replays, each an hour older than the one before; replay0 the oldest.
+    // 100 replays, each an hour older than the one before; replay0 the
+    // oldest. Every other one is named after a score below 0, ours all the same.
     for (int i = 0; i < 100; ++i) {
-        const std::string path = folder + "replay" + std::to_string(i * 10) + ".v3replay";
+        const std::string path = folder + "replay" + std::to_string(i % 2 == 0 ? i * 10 : -i * 10) + ".v3replay";
         std::ofstream(path) << "old";
         fs::last_write_time(path, now - std::chrono::hours(100 - i));
     }
     // Files of other names, older still: never ours to remove.
-    const std::set<std::string> foreign = {"notes.txt", "replay.v3replay", "replayX.v3replay", "replay5.v3replay.bak",
-                                           "myreplay7.v3replay"};
+    const std::set<std::string> foreign = {
+        "notes.txt",          "replay.v3replay",  "replayX.v3replay",   "replay5.v3replay.bak",
+        "myreplay7.v3replay", "replay-.v3replay", "replay--5.v3replay", "replay5-.v3replay"};
     for (const std::string& name : foreign) {
         std::ofstream(folder + name) << "theirs";
         fs::last_write_time(folder + name, now - std::chrono::hours(1000));
@@ -193,14 +195,14 @@ TEST_F(ReplayRecordingTest, FolderKeepsTheNewest100OfItsReplaysOnly) {
     for (const std::string& name : foreign) EXPECT_EQ(left.erase(name), 1u) << name;
     EXPECT_EQ(left.size(), 100u);
     EXPECT_EQ(left.count("replay0.v3replay"), 0u);
-    EXPECT_EQ(left.count("replay10.v3replay"), 1u);
+    EXPECT_EQ(left.count("replay-10.v3replay"), 1u);
     EXPECT_EQ(left.count("replay12345.v3replay"), 1u);
 
     // The same score again replaces its file: still 100.
     SaveSmall(replays, 12345);
     left = Replays();
     EXPECT_EQ(left.size(), 100u + foreign.size());
-    EXPECT_EQ(left.count("replay10.v3replay"), 1u);
+    EXPECT_EQ(left.count("replay-10.v3replay"), 1u);
 }
 
 struct BrokenFolder {

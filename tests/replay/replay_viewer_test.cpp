@@ -6,7 +6,8 @@
 // and status 0, leaving the run's log and replays as they were. The
 // viewer's keys: Escape leaves with status 0, every pause key (P, Pause, a
 // pad's Start) holds the replay (no frames meanwhile) and resumes it, Right
-// and Left set the speed (8x shows one frame in eight and ends alike). Bad
+// and Left set the speed (8x shows one frame in eight, with its sounds
+// only, and ends alike). Bad
 // files, and a game that goes apart from its checks: one line naming the
 // file and what is wrong, status 1, before any frame where the file is bad.
 // The command line read the same way by the three programs.
@@ -19,8 +20,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,7 @@
 #include "app/rules_version.h"
 #include "app/win_main.h"
 #include "platform/api/pause.h"
+#include "platform/api/sound_output.h"
 #include "replay/replay_file.h"
 
 namespace {
@@ -48,6 +52,7 @@ int RunGame() { return WinMain(nullptr, nullptr, nullptr, 0); }
 // What the recording run leaves beside its replays, in the run directory.
 constexpr char kRecordedFrames[] = "/recorded-frames.txt";  // a hash per frame presented
 constexpr char kScores[] = "/recorded-scores.txt";          // each game's final score
+constexpr char kRecordedSounds[] = "/recorded-sounds.txt";  // the sounds started in each frame, a line a frame
 
 class ReplayViewerTest : public AppFixture {
 protected:
@@ -111,6 +116,12 @@ protected:
         if (PlayAndRecord(backend, &RunGame) != 0 || scores.size() != 2) return 2;
         std::ofstream out(root + kRecordedFrames);
         for (uint64_t h : frames) out << h << '\n';
+        std::ofstream sounds(root + kRecordedSounds);
+        for (uint64_t frame = 0; frame < frames.size(); ++frame) {
+            for (platform::Sound sound : backend->SoundRecord().SoundsOfFrame(frame))
+                sounds << static_cast<int>(sound) << ' ';
+            sounds << '\n';
+        }
         std::ofstream(root + kScores) << scores[0] << ' ' << scores[1] << ' ' << firsts[0] << ' ' << firstOver << ' '
                                       << firsts[1] << ' ' << secondStart + 300 << '\n';
         fs::copy_file(root + "/log/log.txt", root + "/recorded-log.txt");
@@ -122,6 +133,17 @@ protected:
         std::ifstream in(root + kRecordedFrames);
         for (uint64_t h = 0; in >> h;) frames.push_back(h);
         return frames;
+    }
+    // The sounds started in each frame presented, by its index in the run
+    // (from 0), as numbers.
+    std::vector<std::vector<int>> RecordedSounds() const {
+        std::vector<std::vector<int>> sounds;
+        std::ifstream in(root + kRecordedSounds);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream numbers(line);
+            sounds.emplace_back(std::istream_iterator<int>(numbers), std::istream_iterator<int>());
+        }
+        return sounds;
     }
     std::vector<int> RecordedScores() const {
         std::vector<int> scores(2, -1);
@@ -346,6 +368,9 @@ TEST_F(ReplayViewerTest, At8xOneFrameInEightIsShownAndTheGameEndsAlike) {
     std::vector<uint64_t> shown;
     const auto began = std::chrono::steady_clock::now();
     const int code = Watch(ReplayPath(score), &shown, [this](uint64_t present) {
+        // The screen's own clock, 50 ms a present: wider than the sounds'
+        // shortest repeat, so that every sound of a frame shown is heard.
+        backend->AdvanceCounter(50 * 1000000);
         if (present == 1) {
             for (int vk : {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_LEFT, VK_RIGHT}) backend->QueueKeyDown(vk);
         }
@@ -362,6 +387,18 @@ TEST_F(ReplayViewerTest, At8xOneFrameInEightIsShownAndTheGameEndsAlike) {
     EXPECT_EQ(shown[0], recorded[first - 1]);
     EXPECT_EQ(shown.size(), 1 + (last - first) / 8);
     for (size_t i = 1; i < shown.size(); ++i) ASSERT_EQ(shown[i], recorded[first - 1 + 8 * i]) << "frame shown " << i;
+    // Heard: the sounds of the frames shown, none of those passed over.
+    const std::vector<std::vector<int>> sounds = RecordedSounds();
+    size_t heard = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        std::vector<int> watched;
+        for (platform::Sound sound : backend->SoundRecord().SoundsOfFrame(i))
+            watched.push_back(static_cast<int>(sound));
+        ASSERT_LT(first - 1 + 8 * i, sounds.size());
+        ASSERT_EQ(watched, sounds[first - 1 + 8 * i]) << "frame shown " << i;
+        heard += watched.size();
+    }
+    EXPECT_GT(heard, 0u) << "no sound in the frames shown: the game's shots should be heard";
 }
 
 }  // namespace

@@ -56,8 +56,8 @@ void StartSound(Sound sound) {
     if (!out.backend || static_cast<int>(sound) < 0 || static_cast<int>(sound) >= kSoundCount) return;
     // Felt as well as heard: the rumble does not follow the mute.
     if (sound == Sound::PlayerHit) out.backend->Rumble();
-    // A start not heard (muted) holds back no later one.
-    if (out.output == nullptr || out.output->IsMuted()) return;
+    // A start not heard (muted, a frame passed over) holds back no later one.
+    if (out.output == nullptr || !out.output->Heard()) return;
     if (AdmitStart(out.backend, sound, out.backend->CounterNanoseconds())) out.output->Play(sound);
 }
 

@@ -37,6 +37,10 @@ public:
     // every system.
     virtual void SetMuted(bool muted) = 0;
     virtual bool IsMuted() const = 0;
+    // Whether an effect started now would be heard: not while muted, nor
+    // where the frame's sounds are passed over (a replay watched faster).
+    // One not heard holds back no later one of its kind.
+    virtual bool Heard() const { return !IsMuted(); }
     // Holds (true) or resumes every playing sound and the music where they are.
     virtual void SetPaused(bool paused) = 0;
 };

@@ -112,6 +112,8 @@ void ViewerBackend::ViewerSounds::Play(Sound sound) {
     if (viewer_.shown_) viewer_.Inner().Sounds()->Play(sound);
 }
 
+bool ViewerBackend::ViewerSounds::Heard() const { return viewer_.shown_ && viewer_.Inner().Sounds()->Heard(); }
+
 void ViewerBackend::ViewerSounds::SetMuted(bool muted) { viewer_.Inner().Sounds()->SetMuted(muted); }
 
 bool ViewerBackend::ViewerSounds::IsMuted() const { return viewer_.Inner().Sounds()->IsMuted(); }

@@ -44,6 +44,7 @@ private:
         void Play(Sound sound) override;
         void SetMuted(bool muted) override;
         bool IsMuted() const override;
+        bool Heard() const override;
         void SetPaused(bool paused) override;
 
     private:
