@@ -9,17 +9,18 @@ namespace {
 
 HWND GameWindow() { return FindWindowW(L"Vantora3", nullptr); }
 
-// The drag loop's state.
-constexpr UINT kStartDragLoop = WM_APP + 1;
-bool inDragLoop = false;
-bool dragLoopTimedOut = false;
+// The system loop's state.
+constexpr UINT kStartSystemLoop = WM_APP + 1;
+bool inSystemLoop = false;
+bool systemLoopTimedOut = false;
 
-void RunDragLoop(DWORD timeoutMs) {
+void RunSystemLoop(SystemLoop loop, DWORD timeoutMs) {
     HWND game = GameWindow();
     if (game == nullptr) return;
-    inDragLoop = true;
-    dragLoopTimedOut = false;
-    SendMessageW(game, WM_ENTERSIZEMOVE, 0, 0);
+    const bool drag = loop == SystemLoop::Drag;
+    inSystemLoop = true;
+    systemLoopTimedOut = false;
+    SendMessageW(game, drag ? WM_ENTERSIZEMOVE : WM_ENTERMENULOOP, 0, 0);
     const DWORD start = GetTickCount();
     // A timer of the loop's own, so that it sees its time run out even
     // when nothing else comes.
@@ -27,25 +28,28 @@ void RunDragLoop(DWORD timeoutMs) {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         if (GetTickCount() - start >= timeoutMs) {
-            dragLoopTimedOut = true;
+            systemLoopTimedOut = true;
             break;
         }
         if (message.message == WM_LBUTTONUP ||
             (message.message == WM_KEYDOWN && (message.wParam == VK_ESCAPE || message.wParam == VK_RETURN))) {
             break;
         }
-        if (message.message == WM_KEYDOWN || message.message == WM_MOUSEMOVE) continue;  // the loop's own
+        // The loop's own: the window never hears of them.
+        if ((message.message >= WM_KEYFIRST && message.message <= WM_KEYLAST) || message.message == WM_MOUSEMOVE) {
+            continue;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
     KillTimer(nullptr, tick);
-    SendMessageW(game, WM_EXITSIZEMOVE, 0, 0);
-    inDragLoop = false;
+    SendMessageW(game, drag ? WM_EXITSIZEMOVE : WM_EXITMENULOOP, 0, 0);
+    inSystemLoop = false;
 }
 
 LRESULT CALLBACK LoopStarter(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kStartDragLoop) {
-        RunDragLoop(static_cast<DWORD>(wParam));
+    if (message == kStartSystemLoop) {
+        RunSystemLoop(static_cast<SystemLoop>(lParam), static_cast<DWORD>(wParam));
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -57,9 +61,9 @@ HWND LoopStarterWindow() {
         WNDCLASSW windowClass{};
         windowClass.lpfnWndProc = LoopStarter;
         windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"DragLoopStarter";
+        windowClass.lpszClassName = L"SystemLoopStarter";
         RegisterClassW(&windowClass);
-        return CreateWindowExW(0, L"DragLoopStarter", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+        return CreateWindowExW(0, L"SystemLoopStarter", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
     }();
     return window;
@@ -120,13 +124,13 @@ bool MoveGameWindow(int dx, int dy) {
                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) != 0;
 }
 
-void PostDragLoop(int timeoutMs) {
-    PostMessageW(LoopStarterWindow(), kStartDragLoop, static_cast<WPARAM>(timeoutMs), 0);
+void PostSystemLoop(SystemLoop loop, int timeoutMs) {
+    PostMessageW(LoopStarterWindow(), kStartSystemLoop, static_cast<WPARAM>(timeoutMs), static_cast<LPARAM>(loop));
 }
 
-bool InDragLoop() { return inDragLoop; }
+bool InSystemLoop() { return inSystemLoop; }
 
-bool DragLoopTimedOut() { return dragLoopTimedOut; }
+bool SystemLoopTimedOut() { return systemLoopTimedOut; }
 
 std::vector<uint32_t> WindowSmallIcon(int* width, int* height) {
     *width = *height = 0;

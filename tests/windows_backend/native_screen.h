@@ -40,17 +40,22 @@ bool SizeGameWindowInside(int width, int height);
 // Moves the backend's window by dx, dy pixels; false when it cannot.
 bool MoveGameWindow(int dx, int dy);
 
+// The system's two loops that hold the game's thread: a drag of the window
+// (WM_ENTERSIZEMOVE, ..., WM_EXITSIZEMOVE) and its menu (WM_ENTERMENULOOP,
+// ..., WM_EXITMENULOOP).
+enum class SystemLoop { Drag, Menu };
 // A loop of the system's kind, as Windows runs one while the player drags
-// the window (WM_ENTERSIZEMOVE, then GetMessage and DispatchMessage until
-// Escape, Return or the mouse button's release, then WM_EXITSIZEMOVE),
+// the window or has its menu open (its enter message, then GetMessage and
+// DispatchMessage, the keys' and the mouse's messages its own, until
+// Escape, Return or the mouse button's release, then its exit message),
 // started by the next dispatch of the thread's messages: posted now, it
-// runs inside the backend's next pump. It ends by itself after
-// timeoutMs, should nothing else end it.
-void PostDragLoop(int timeoutMs);
+// runs inside the backend's next pump. It ends by itself after timeoutMs,
+// should nothing else end it.
+void PostSystemLoop(SystemLoop loop, int timeoutMs);
 // Whether that loop has begun and not ended (held on the way, or running).
-bool InDragLoop();
+bool InSystemLoop();
 // Whether the loop ran out its time rather than being ended.
-bool DragLoopTimedOut();
+bool SystemLoopTimedOut();
 
 // The backend's window's small icon (the class's), as top-down 0xAARRGGBB
 // rows, and its size; empty where there is none.

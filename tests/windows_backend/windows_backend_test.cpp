@@ -3,13 +3,21 @@
 // messages as the platform's events and key state, the window's two modes,
 // the cursor, and the frames, their changes and the pause sign as the
 // screen shows them; the frames going on through a failing Direct3D device
-// (its failures planted through TEST_FailD3d9Call), a new size, a new
-// refresh rate and a drag of the window; the window's small icon.
+// (its failures planted through TEST_FailD3d9Call: how many frames the
+// player misses, and the whole picture after a device made again), a new
+// size, a new refresh rate, and the system's loops for a drag of the window
+// and for its menu (every key let go as they begin); the window's small
+// icon; the program's arguments read whole. The screen is read through Wine
+// and the window manager, which keep their own time on a busy machine: each
+// look waits for what it expects with a generous bound, and where a window
+// was just made, moved or sized, the frame is presented again before each
+// look, as the game's loop does.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,8 +48,19 @@ constexpr uintptr_t kF11 = 0x7A;
 // exact; colours away from black and white, so that dimming shows.
 constexpr uint32_t kQuarters[4] = {0xFFC04020u, 0xFF2080C0u, 0xFF60C060u, 0xFFA0A0A0u};
 constexpr uint32_t kChanged = 0xFFF0F000u;
+// A point of the frame, or of the screen.
+struct FramePoint {
+    int x;
+    int y;
+};
+
 // A block of the top-left quarter that a later frame changes.
 const PixelRect kBlock{448, 320, 64, 64};
+const FramePoint kBlockCentre{kBlock.x + kBlock.width / 2, kBlock.y + kBlock.height / 2};
+// How long a look at the screen waits for what it expects: Wine and the X
+// server show a frame a moment after it was presented, a long one on a busy
+// machine. A look that finds it returns at once.
+constexpr std::chrono::seconds kScreenWait{10};
 
 std::vector<uint32_t> QuarterFrame() {
     std::vector<uint32_t> frame(static_cast<size_t>(kFrameWidth) * kFrameHeight);
@@ -55,10 +74,6 @@ std::vector<uint32_t> QuarterFrame() {
 }
 
 // The centres of the four quarters, in frame pixels.
-struct FramePoint {
-    int x;
-    int y;
-};
 constexpr FramePoint kQuarterCentres[4] = {{256, 192}, {768, 192}, {256, 576}, {768, 576}};
 // Points near the frame's corners, one in each quarter: the picture reaches
 // the edges of its place.
@@ -133,23 +148,69 @@ protected:
 
     // The screen shows the whole frame between black bars: near each corner
     // of the frame its quarter's colour, just outside each side with a bar
-    // the bar's black.
-    void ExpectWholeFrameBetweenBars() {
+    // the bar's black. Looks until it does (kScreenWait), the picture's
+    // place read again at each look; with a frame given, presented again
+    // before each look (the window manager may still be placing a window
+    // just made or sized, and a window moved shows the next frame).
+    void ExpectWholeFrameBetweenBars(const std::vector<uint32_t>* presentAgain = nullptr) {
+        std::string wrong;
+        const auto until = std::chrono::steady_clock::now() + kScreenWait;
+        do {
+            if (presentAgain != nullptr) Present(*presentAgain);
+            Drain();
+            wrong = WhatIsNotTheWholeFrame();
+            if (wrong.empty()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < until);
+        ADD_FAILURE() << wrong;
+    }
+
+    // Where the screen is not the whole frame between black bars now: empty
+    // where it is.
+    std::string WhatIsNotTheWholeFrame() const {
         const PixelRect picture = Picture();
         const testwin::ScreenRect inside = testwin::GameWindowInside();
+        std::string wrong;
         for (int q = 0; q < 4; ++q) {
-            EXPECT_TRUE(Near(ShownAt(OnScreen(picture, kNearCorners[q]), kQuarters[q]), kQuarters[q], 2)) << q;
+            const FramePoint at = OnScreen(picture, kNearCorners[q]);
+            const testing::AssertionResult near = Near(testwin::ScreenPixel(at.x, at.y), kQuarters[q], 2);
+            if (!near) wrong += "quarter " + std::to_string(q) + ": " + near.message() + "; ";
         }
         const int middleX = picture.x + picture.width / 2;
         const int middleY = picture.y + picture.height / 2;
-        if (picture.x - inside.x >= 4) {
-            EXPECT_EQ(ShownAt({picture.x - 3, middleY}, 0), 0u) << "left bar";
-            EXPECT_EQ(ShownAt({picture.Right() + 2, middleY}, 0), 0u) << "right bar";
+        struct Bar {
+            const char* name;
+            FramePoint at;
+            bool there;
+        };
+        const bool sideBars = picture.x - inside.x >= 4;
+        const bool topBars = picture.y - inside.y >= 4;
+        for (const Bar& bar : {Bar{"left bar", {picture.x - 3, middleY}, sideBars},
+                               Bar{"right bar", {picture.Right() + 2, middleY}, sideBars},
+                               Bar{"top bar", {middleX, picture.y - 3}, topBars},
+                               Bar{"bottom bar", {middleX, picture.Bottom() + 2}, topBars}}) {
+            if (bar.there && (testwin::ScreenPixel(bar.at.x, bar.at.y) & 0xFFFFFFu) != 0) {
+                wrong += std::string(bar.name) + " not black; ";
+            }
         }
-        if (picture.y - inside.y >= 4) {
-            EXPECT_EQ(ShownAt({middleX, picture.y - 3}, 0), 0u) << "top bar";
-            EXPECT_EQ(ShownAt({middleX, picture.Bottom() + 2}, 0), 0u) << "bottom bar";
-        }
+        return wrong;
+    }
+
+    // Waits until the screen shows the colour at a point of the frame, the
+    // frame presented again before each look and the point's place on the
+    // screen read again (as ExpectWholeFrameBetweenBars); what it showed last.
+    uint32_t FrameShownAt(const std::vector<uint32_t>& frame, FramePoint inFrame, uint32_t colour) {
+        uint32_t shown = 0;
+        const auto until = std::chrono::steady_clock::now() + kScreenWait;
+        do {
+            Present(frame);
+            Drain();
+            const FramePoint at = OnScreen(Picture(), inFrame);
+            shown = testwin::ScreenPixel(at.x, at.y) & 0xFFFFFFu;
+            if (Near(shown, colour, 2)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < until);
+        return shown;
     }
 
     // Where the block's centre lies on the screen now.
@@ -179,7 +240,7 @@ protected:
     // messages); returns what the screen shows.
     uint32_t ShownAt(FramePoint at, uint32_t colour, int tolerance = 2) {
         uint32_t shown = 0;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + kScreenWait;
         do {
             Drain();
             shown = testwin::ScreenPixel(at.x, at.y);
@@ -356,11 +417,9 @@ TEST_F(WindowsBackendTest, AWindowShowsTheWholeFrameInItsInside) {
     const testwin::ScreenRect inside = testwin::GameWindowInside();
     EXPECT_LT(inside.width, 1920);
     // The new size takes effect with the next frame.
-    Present(frame);
-    const PixelRect picture = Picture();
+    ExpectWholeFrameBetweenBars(&frame);
     for (int q = 0; q < 4; ++q) {
-        EXPECT_TRUE(Near(ShownAt(OnScreen(picture, kQuarterCentres[q]), kQuarters[q]), kQuarters[q], 2)) << q;
-        EXPECT_TRUE(Near(ShownAt(OnScreen(picture, kNearCorners[q]), kQuarters[q]), kQuarters[q], 2)) << q;
+        EXPECT_TRUE(Near(FrameShownAt(frame, kQuarterCentres[q], kQuarters[q]), kQuarters[q], 2)) << q;
     }
 }
 
@@ -415,8 +474,7 @@ TEST_F(WindowsBackendTest, AWindowMadeWiderOrTallerOnlyShowsTheWholeFrameBetween
         const testwin::ScreenRect inside = testwin::GameWindowInside();
         ASSERT_EQ(inside.width, size.width);
         ASSERT_EQ(inside.height, size.height);
-        Present(frame);
-        ExpectWholeFrameBetweenBars();
+        ExpectWholeFrameBetweenBars(&frame);
     }
 }
 
@@ -430,6 +488,7 @@ struct PlantedFailure {
 struct DeviceFailureCase {
     const char* name;
     std::vector<PlantedFailure> failures;
+    int unseen;     // the frames the player misses while the device comes back; the next one shows
     bool gdiAfter;  // the device cannot be made again: GDI shows the frames
 };
 
@@ -446,40 +505,47 @@ using platform::D3d9Call;
 // A device broken for good: the call fails until the device is made again.
 constexpr int kBroken = platform::kFailsUntilMadeAgain;
 const DeviceFailureCase kDeviceFailures[] = {
-    {"PresentLost", {{D3d9Call::Present, kDeviceLost, 1}}, false},
+    {"PresentLost", {{D3d9Call::Present, kDeviceLost, 1}}, 1, false},
     {"LostThenNotReset",
      {{D3d9Call::Present, kDeviceLost, 1}, {D3d9Call::TestCooperativeLevel, kDeviceNotReset, 1}},
+     1,
      false},
     {"ResetLostAgain",
      {{D3d9Call::Present, kDeviceLost, 1},
       {D3d9Call::TestCooperativeLevel, kDeviceNotReset, 2},
       {D3d9Call::Reset, kDeviceLost, 1}},
+     2,
      false},
-    {"PresentDriverError", {{D3d9Call::Present, kDriverInternalError, kBroken}}, false},
-    {"PresentDeviceRemoved", {{D3d9Call::Present, kDeviceRemoved, kBroken}}, false},
-    {"PresentDeviceHung", {{D3d9Call::Present, kDeviceHung, kBroken}}, false},
-    {"PresentInvalidCall", {{D3d9Call::Present, kInvalidCall, kBroken}}, false},
+    {"PresentDriverError", {{D3d9Call::Present, kDriverInternalError, kBroken}}, 0, false},
+    {"PresentDeviceRemoved", {{D3d9Call::Present, kDeviceRemoved, kBroken}}, 0, false},
+    {"PresentDeviceHung", {{D3d9Call::Present, kDeviceHung, kBroken}}, 0, false},
+    {"PresentInvalidCall", {{D3d9Call::Present, kInvalidCall, kBroken}}, 0, false},
     {"TestDriverError",
      {{D3d9Call::Present, kDeviceLost, 1}, {D3d9Call::TestCooperativeLevel, kDriverInternalError, kBroken}},
+     1,
      false},
     {"TestDeviceRemoved",
      {{D3d9Call::Present, kDeviceLost, 1}, {D3d9Call::TestCooperativeLevel, kDeviceRemoved, kBroken}},
+     1,
      false},
     {"TestDeviceHung",
      {{D3d9Call::Present, kDeviceLost, 1}, {D3d9Call::TestCooperativeLevel, kDeviceHung, kBroken}},
+     1,
      false},
     {"ResetDriverError",
      {{D3d9Call::Present, kDeviceLost, 1},
       {D3d9Call::TestCooperativeLevel, kDeviceNotReset, kBroken},
       {D3d9Call::Reset, kDriverInternalError, kBroken}},
+     1,
      false},
     {"ResetKeepsFailing",
      {{D3d9Call::Present, kDeviceLost, 1},
       {D3d9Call::TestCooperativeLevel, kDeviceNotReset, kBroken},
       {D3d9Call::Reset, kOutOfVideoMemory, kBroken}},
+     3,
      false},
-    {"NoNewDevice", {{D3d9Call::Present, kDeviceRemoved, 1}, {D3d9Call::CreateDevice, kNotAvailable, 1}}, true},
-    {"NewDeviceFailsToo", {{D3d9Call::Present, kDriverInternalError, 2}}, true},
+    {"NoNewDevice", {{D3d9Call::Present, kDeviceRemoved, 1}, {D3d9Call::CreateDevice, kNotAvailable, 1}}, 0, true},
+    {"NewDeviceFailsToo", {{D3d9Call::Present, kDriverInternalError, 2}}, 1, true},
 };
 
 class DeviceFailureTest : public WindowsBackendTest, public testing::WithParamInterface<DeviceFailureCase> {};
@@ -495,18 +561,24 @@ TEST_P(DeviceFailureTest, TheFramesGoOnAfterIt) {
     for (const PlantedFailure& planted : failure.failures) {
         platform::TEST_FailD3d9Call(planted.call, planted.result, planted.times);
     }
-    // A few frames may go unseen while the device comes back (lost, or its
-    // resets failing); from then on each frame shows.
+    // The frames that go unseen while the device comes back (lost, or its
+    // resets failing, as the case says); from then on each frame shows, the
+    // first at once. Each is presented once and looked at as it is.
     testing::internal::CaptureStderr();
-    for (uint32_t colour : {0xFF30D0F0u, 0xFFF03090u, 0xFF90F030u, 0xFF3030F0u}) Present(FrameWithBlock(colour));
+    const uint32_t unseen[] = {0xFF30D0F0u, 0xFFF03090u, 0xFF90F030u, 0xFF3030F0u};
+    ASSERT_LE(failure.unseen, static_cast<int>(std::size(unseen)));
+    for (int i = 0; i < failure.unseen; ++i) Present(FrameWithBlock(unseen[i]));
     bool shown[2] = {false, false};
     const uint32_t later[2] = {0xFFF0A030u, 0xFF30F0A0u};
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2 && (i == 0 || shown[0]); ++i) {
         Present(FrameWithBlock(later[i]));
         shown[i] = Near(ShownAt(BlockOnScreen(), later[i]), later[i], 2);
     }
+    // The whole picture, not only the block the frames changed: a device
+    // made again starts from an empty texture.
+    if (shown[0]) ExpectWholeFrameBetweenBars();
     const std::string stderrText = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(shown[0]);
+    EXPECT_TRUE(shown[0]) << "the frame after " << failure.unseen << " unseen";
     EXPECT_TRUE(shown[1]);
     const size_t gdi = stderrText.find("the frames go through GDI");
     if (failure.gdiAfter) {
@@ -555,32 +627,56 @@ TEST_F(WindowsBackendTest, TheRefreshRateIsReadAgainAfterADisplayChangeAndAMove)
     EXPECT_GE(Seconds(presentThree), 1.9) << "after a move";
 }
 
-TEST_F(WindowsBackendTest, TheFramesGoOnWhileTheSystemsLoopDragsTheWindow) {
+// The system's loops that hold the game's thread while the player drags the
+// window or has its menu open: the frames go on, and a key held as the loop
+// began is let go (the loop keeps its release to itself).
+struct SystemLoopCase {
+    const char* name;
+    testwin::SystemLoop loop;
+};
+const SystemLoopCase kSystemLoops[] = {{"Drag", testwin::SystemLoop::Drag}, {"Menu", testwin::SystemLoop::Menu}};
+
+class SystemLoopTest : public WindowsBackendTest, public testing::WithParamInterface<SystemLoopCase> {};
+
+TEST_P(SystemLoopTest, LetsGoOfTheKeysAndTheFramesGoOn) {
+    constexpr int kLeft = 0x25;
     StartPresenting();
     ASSERT_NE(presenter, nullptr);
     Deliver(testwin::kSysKeyDown, kReturn, 1 | kAltBit);
-    Present(FrameWithBlock(kChanged));
-    ASSERT_TRUE(Near(ShownAt(BlockOnScreen(), kChanged), kChanged, 2));
+    ASSERT_TRUE(testwin::GameWindowHasFrame());
+    const std::vector<uint32_t> first = FrameWithBlock(kChanged);
+    ASSERT_TRUE(Near(FrameShownAt(first, kBlockCentre, kChanged), kChanged, 2));
+    Deliver(testwin::kKeyDown, kLeft, 1);
+    ASSERT_TRUE(Held(kLeft));
 
     // The loop begins in the next pump, which comes back while it runs.
-    testwin::PostDragLoop(10000);
+    testwin::PostSystemLoop(GetParam().loop, 30000);
     Drain();
-    ASSERT_TRUE(testwin::InDragLoop()) << (testwin::DragLoopTimedOut() ? "the pump came back only after the loop"
-                                                                       : "the loop did not begin");
+    ASSERT_TRUE(testwin::InSystemLoop()) << (testwin::SystemLoopTimedOut() ? "the pump came back only after the loop"
+                                                                           : "the loop did not begin");
+    EXPECT_FALSE(Held(kLeft)) << "a key held as the loop began is still held";
+    // Its release is the loop's: the window never hears of it.
+    EXPECT_TRUE(testwin::PostToGameWindow(testwin::kKeyUp, kLeft, 1 | kRepeatBit | intptr_t{1} << 31));
     for (uint32_t colour : {0xFF30D0F0u, 0xFFF03090u, 0xFF90F030u}) {
+        // Each frame presented once: the screen shows it while the loop runs.
         Present(FrameWithBlock(colour));
         EXPECT_TRUE(Near(ShownAt(BlockOnScreen(), colour), colour, 2));
-        EXPECT_TRUE(testwin::InDragLoop());
+        EXPECT_TRUE(testwin::InSystemLoop());
     }
-    // Escape ends the drag, in the next pump.
+    // Escape ends the loop, in the next pump.
     EXPECT_TRUE(testwin::PostToGameWindow(testwin::kKeyDown, testwin::kEscape, 1));
-    for (int i = 0; i < 100 && testwin::InDragLoop(); ++i) {
+    const auto until = std::chrono::steady_clock::now() + kScreenWait;
+    while (testwin::InSystemLoop() && std::chrono::steady_clock::now() < until) {
         Drain();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_FALSE(testwin::InDragLoop());
-    EXPECT_FALSE(testwin::DragLoopTimedOut());
+    EXPECT_FALSE(testwin::InSystemLoop());
+    EXPECT_FALSE(testwin::SystemLoopTimedOut());
+    EXPECT_FALSE(Held(kLeft));
 }
+
+INSTANTIATE_TEST_SUITE_P(SystemLoops, SystemLoopTest, testing::ValuesIn(kSystemLoops),
+                         [](const testing::TestParamInfo<SystemLoopCase>& info) { return info.param.name; });
 
 TEST_F(WindowsBackendTest, TheSmallIconIsTheIconsOwnSmallImage) {
     int width = 0;
@@ -594,6 +690,17 @@ TEST_F(WindowsBackendTest, TheSmallIconIsTheIconsOwnSmallImage) {
     int differing = 0;
     for (size_t i = 0; i < own.size(); ++i) differing += own[i] != shown[i] ? 1 : 0;
     EXPECT_EQ(differing, 0);
+}
+
+// The program's arguments are its command line as the system keeps it: one
+// that ctest gives in Japanese and Greek, with a space (C's argv, in the
+// code page of a Western system, would have question marks for it), comes
+// whole and in UTF-8, after the program's own name.
+TEST(ProgramArgumentsTest, ComeWholeInUtf8WhateverTheCodePage) {
+    const std::vector<std::string> arguments = platform::ProgramArguments();
+    ASSERT_GE(arguments.size(), 2u);
+    EXPECT_NE(arguments.front().find("windows_backend_tests"), std::string::npos) << arguments.front();
+    EXPECT_EQ(arguments.back(), V3_WIDE_ARGUMENT);
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
-// The system's services beside the window: the real message box, a sleep
-// to a point of the performance counter, the display kept awake and the
-// timer made fine, when and as long as the backend asks. Needs: kernel32,
-// user32, winmm. Limits: the sleep is as fine as the system's timers, a
-// millisecond or better with the multimedia timer's finest resolution held.
+// The system's services beside the window: the program's arguments and
+// folder in UTF-8, the real message box, a sleep to a point of the
+// performance counter, the display kept awake and the timer made fine, when
+// and as long as the backend asks. Needs: kernel32, user32, shell32, winmm. Limits: the sleep is as fine as the
+// system's timers, a millisecond or better with the multimedia timer's finest resolution held.
 #include "platform/windows/native_system.h"
 
 #include <windows.h>
 
-// After <windows.h>, whose types it uses.
+// After <windows.h>, whose types they use.
 #include <mmsystem.h>
+#include <shellapi.h>
 
 #include "platform/api/system_clock.h"
 #include "platform/windows/native_window.h"
@@ -46,6 +47,17 @@ std::wstring WideFrom(UINT codePage, const char* text) {
     MultiByteToWideChar(codePage, 0, text, -1, wide.data(), length);
     wide.resize(static_cast<size_t>(length - 1));  // without the terminator
     return wide;
+}
+
+// UTF-16 text of the system's (a path, an argument) as UTF-8; empty where it
+// has none or cannot be converted.
+std::string Utf8From(const wchar_t* text) {
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1) return {};
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), bytes, nullptr, nullptr);
+    utf8.resize(static_cast<size_t>(bytes - 1));  // without the terminator
+    return utf8;
 }
 
 }  // namespace
@@ -95,15 +107,24 @@ std::string ProgramFolder(std::string* error) {
         name.resize(name.size() * 2);
     }
     name.resize(name.find_last_of(L"\\/") == std::wstring::npos ? 0 : name.find_last_of(L"\\/"));
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 1) {
-        *error = "the program's folder has no name";
-        return "";
-    }
-    std::string folder(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, name.c_str(), -1, folder.data(), bytes, nullptr, nullptr);
-    folder.resize(static_cast<size_t>(bytes - 1));
+    std::string folder = Utf8From(name.c_str());
+    if (folder.empty()) *error = "the program's folder has no name";
     return folder;
+}
+
+std::vector<std::string> CommandLineUtf8() {
+    // The command line as the system keeps it, in UTF-16: the ...A functions
+    // and the C library's argv see it through the code page, which holds
+    // every language only where the manifest's UTF-8 is honoured (Windows
+    // 10 1903 and later).
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return {};
+    std::vector<std::string> arguments;
+    arguments.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) arguments.push_back(Utf8From(wide[i]));
+    LocalFree(wide);
+    return arguments;
 }
 
 void NativeSleepUntil(int64_t ns) {

@@ -1,5 +1,5 @@
 // The system's services the Windows backend needs beside its window: the
-// real message box, a precise sleep, the display kept awake and the timer
+// program's arguments and folder, the real message box, a precise sleep, the display kept awake and the timer
 // made fine. (The clocks
 // are the platform's own, system_clock.h: QueryPerformanceCounter and
 // timeGetTime on Windows.) Plain C++ types, as
@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -26,6 +27,10 @@ void ShowNativeMessageBoxUtf8(const char* caption, const char* text);
 // The folder the program's own .exe lies in (UTF-8); empty, and the
 // system's words in *error, when it cannot be known.
 std::string ProgramFolder(std::string* error);
+// The program's command line as argv has it (its name first, then each
+// argument, quotes taken off), read as the system keeps it (UTF-16) and
+// given in UTF-8, whatever the code page.
+std::vector<std::string> CommandLineUtf8();
 // Sleeps until MonotonicNanoseconds (system_clock.h) reads ns, to within
 // about a millisecond.
 void NativeSleepUntil(int64_t ns);

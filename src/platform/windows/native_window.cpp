@@ -4,11 +4,14 @@
 // on, the window's own DPI for the windowed mode's size (looked up, so older
 // systems still start, at 96 dots per inch). The window's messages are
 // dispatched on a fiber of their own: while the player drags or sizes the
-// window, the system's loop runs inside that dispatch, and a timer started
-// at WM_ENTERSIZEMOVE (as SDL's) switches back to the game's fiber at each
-// tick, so that the frames go on; the next pump switches into the loop again.
+// window, or has its menu open (the title bar's icon), the system's loop
+// runs inside that dispatch, and a timer started as the loop begins
+// (WM_ENTERSIZEMOVE, WM_ENTERMENULOOP, as SDL's) switches back to the game's
+// fiber at each tick, so that the frames go on; the next pump switches into
+// the loop again. The loop takes the keyboard's and the mouse's messages for
+// itself, so every key and button is let go as it begins.
 // Limits: one window per process; a frame comes at most every 10 ms of the
-// system's timer while the window is dragged.
+// system's timer while the window is dragged or its menu is open.
 #include "platform/windows/native_window.h"
 
 #include <windows.h>
@@ -28,9 +31,10 @@ constexpr WORD kApplicationIcon = 32512;
 // The resource type of an icon with its sizes (RT_GROUP_ICON).
 constexpr WORD kIconGroupType = 14;
 // The timer that hands the thread back to the game while the system's loop
-// drags or sizes the window; its period, the shortest a timer has.
-constexpr UINT_PTR kSizeMoveTimer = 1;
-constexpr UINT kSizeMoveTickMs = USER_TIMER_MINIMUM;
+// drags or sizes the window or runs its menu; its period, the shortest a
+// timer has.
+constexpr UINT_PTR kSystemLoopTimer = 1;
+constexpr UINT kSystemLoopTickMs = USER_TIMER_MINIMUM;
 // Every monitor's rate in tests (NativeWindow::TEST_SetRefreshHz); 0: the system's.
 int testRefreshHz = 0;
 // A window's own DPI and the frame around an inside at that DPI, where the
@@ -165,9 +169,9 @@ std::unique_ptr<NativeWindow> NativeWindow::Open(const char* title, int width, i
 NativeWindow::~NativeWindow() {
     if (window_ == nullptr) return;
     if (messageFiber_ != nullptr) {
-        // A drag held where it was ends first, as Escape ends it, so that
-        // nothing of the system's loop is left on the fiber's stack.
-        for (int tries = 0; inSizeMove_ && tries < 100; ++tries) {
+        // A drag or a menu held where it was ends first, as Escape ends it,
+        // so that nothing of the system's loop is left on the fiber's stack.
+        for (int tries = 0; inSystemLoop_ && tries < 100; ++tries) {
             PostMessageW(AsWindow(window_), WM_KEYDOWN, VK_ESCAPE, 0);
             onMessageFiber_ = true;
             SwitchToFiber(messageFiber_);
@@ -204,8 +208,8 @@ intptr_t NativeWindow::Receive(void* handle, unsigned message, uintptr_t wParam,
         }
         case WM_SYSCOMMAND:
             switch (wParam & 0xFFF0) {
-                // Alt or F10 alone would open the window menu, whose loop
-                // holds the game's frames: there is no menu.
+                // Alt or F10 alone would take the keyboard to a menu bar the
+                // window does not have: they stay the game's keys.
                 case SC_KEYMENU:
                 // The screen saver and the display's power saving wait while the game runs.
                 case SC_SCREENSAVE:
@@ -251,18 +255,24 @@ intptr_t NativeWindow::Receive(void* handle, unsigned message, uintptr_t wParam,
             if ((reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOMOVE) == 0) ReadRefreshInterval();
             break;  // the system's handling sends WM_SIZE and WM_MOVE
         case WM_ENTERSIZEMOVE:
-            inSizeMove_ = true;
-            SetTimer(window, kSizeMoveTimer, kSizeMoveTickMs, nullptr);
+        case WM_ENTERMENULOOP:
+            // The loop keeps the key and button releases to itself: what is
+            // held now would stay held after it (as SDL, which resets its
+            // keyboard here).
+            events_.push_back({WindowEvent::Kind::LetGo});
+            inSystemLoop_ = true;
+            SetTimer(window, kSystemLoopTimer, kSystemLoopTickMs, nullptr);
             return 0;
         case WM_EXITSIZEMOVE:
-            inSizeMove_ = false;
-            KillTimer(window, kSizeMoveTimer);
+        case WM_EXITMENULOOP:
+            inSystemLoop_ = false;
+            KillTimer(window, kSystemLoopTimer);
             return 0;
         case WM_TIMER:
-            if (wParam != kSizeMoveTimer) break;
+            if (wParam != kSystemLoopTimer) break;
             // Inside the system's loop, on the message fiber: the game's turn
             // for a frame; the loop goes on at the next pump.
-            if (inSizeMove_ && onMessageFiber_) SwitchToFiber(gameFiber_);
+            if (inSystemLoop_ && onMessageFiber_) SwitchToFiber(gameFiber_);
             return 0;
         case WM_DPICHANGED:
             // Full screen covers the monitor as ever; a window takes the

@@ -9,9 +9,10 @@
 // procedure (user32), which turn the messages the backend cares about into
 // WindowEvents; full screen as a borderless window covering its monitor (no
 // change of display mode) or a resizable window; the cursor hidden over it.
-// While the player drags or sizes the window, the system's own loop holds
-// the thread: the window's messages are taken on a fiber of their own, so
-// that a timer can hand the thread back to the game for its frames.
+// While the player drags or sizes the window, or has its menu open, the
+// system's own loop holds the thread: the window's messages are taken on a
+// fiber of their own, so that a timer can hand the thread back to the game
+// for its frames.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ struct WindowEvent {
         Close,  // the window is asked to close (WM_CLOSE: the close button, Alt+F4)
         Away,   // the program lost the focus (WM_ACTIVATEAPP) or the window was minimised
         Back,   // the program has the focus again (WM_ACTIVATEAPP)
+        LetGo,  // a loop of the system's took the keyboard and mouse: all they held is let go
     };
     Kind kind = Kind::Key;
     int virtualKey = 0;   // Key: the Win32 virtual key
@@ -52,7 +54,7 @@ public:
     // Dispatches the messages waiting on the thread's queue and appends what
     // the window saw since the last call (some messages come outside any
     // pump: a resize, a message box's own loop).
-    // While the system's loop for a drag or a resize of the window runs,
+    // While the system's loop for a drag, a resize or the menu of the window runs,
     // this returns at each tick of a timer, the loop held where it was, so
     // that the game draws its frames; the next call lets the loop go on.
     void Pump(std::vector<WindowEvent>* events);
@@ -128,7 +130,7 @@ private:
     void* messageFiber_ = nullptr;
     bool madeThreadAFiber_ = false;
     bool onMessageFiber_ = false;
-    bool inSizeMove_ = false;  // between WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE
+    bool inSystemLoop_ = false;  // between WM_ENTERSIZEMOVE or WM_ENTERMENULOOP and its exit
 };
 
 }  // namespace platform

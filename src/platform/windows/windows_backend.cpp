@@ -1,7 +1,8 @@
 // The Windows backend: the game's window is one real user32 window
 // (NativeWindow), its messages become the platform's events (a key through
 // the shared full-screen rule and ApplyKeyChange, as on every system; the
-// focus lost or the window minimised, the player away; a close request),
+// focus lost or the window minimised, the player away; a drag of the window
+// or its menu begun, every key let go; a close request),
 // the frames go through Direct3D 9 or GDI (NativePresenter; GDI from the
 // frame on where a Direct3D device fails and cannot be made again), and message
 // boxes are the system's own. The clocks are the Backend's defaults, which
@@ -172,10 +173,14 @@ private:
                 pads_.StopRumble();
                 break;
             case WindowEvent::Kind::Back: input_.RegainFocus(); break;
+            // Play goes on through a drag or the window's menu: only what
+            // was held is let go.
+            case WindowEvent::Kind::LetGo: ReleaseAllInput(); break;
         }
     }
 
-    // Every key let go (play paused, the window closed), the pads' too.
+    // Every key let go (play paused, the window closed, a loop of the
+    // system's begun), the pads' too.
     void ReleaseAllInput() {
         input_.LetGo();
         pads_.StopRumble();
@@ -252,9 +257,11 @@ std::unique_ptr<Presenter> WindowsBackend::CreatePresenter(bool windowed, int wi
 
 std::shared_ptr<Backend> CreateWindowsBackend() { return std::make_shared<WindowsBackend>(); }
 
+std::vector<std::string> ProgramArguments() { return CommandLineUtf8(); }
+
 bool EnterProgramFolder(const std::string& file, std::string* path, std::string* error) {
     namespace fs = std::filesystem;
-    // The program's code page is UTF-8 (its manifest), so its arguments are too.
+    // The arguments are UTF-8 (ProgramArguments).
     auto fromUtf8 = [](const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); };
     std::error_code failed;
     const fs::path whole = fs::absolute(fromUtf8(file), failed);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/api/backend.h"
 
@@ -13,6 +14,10 @@ namespace platform {
 
 // A new Windows backend; the window opens with OpenWindow. Install it with InstallBackend.
 std::shared_ptr<Backend> CreateWindowsBackend();
+
+// The program's command line (its name, then its arguments), each in UTF-8
+// whatever the language: argc/argv for ReadCommandLine.
+std::vector<std::string> ProgramArguments();
 
 // For a file the program was started with (a path as the player gave it,
 // relative to the folder the program started in): *path made whole, then
