@@ -50,13 +50,14 @@ public:
 struct Told {
     std::vector<WPARAM> keys;
     int64_t counter = 0;
+    DWORD milliseconds = 0;
     SHORT left = 0;
     bool operator==(const Told&) const = default;
 };
 
 // The scripted game at `hz` frames a second: a start screen of `idle`
 // frames, Up then Space (the game starts), `frames` frames of play reading
-// the clock and Left; state() is its state hash. inputs answers, live
+// the clocks and Left; state() is its state hash. inputs answers, live
 // gives what a backend would.
 std::vector<Told> RunScript(platform::GameInputs& inputs, int hz, int idle, int frames,
                             const std::function<void(int frame)>& perFrame = nullptr) {
@@ -81,6 +82,11 @@ std::vector<Told> RunScript(platform::GameInputs& inputs, int hz, int idle, int 
         }
         clock += 1000000000 / hz;
         t.counter = inputs.Counter(clock - clock % 1000000);
+        // The millisecond clock too, read every frame here (the game reads
+        // it seldom): steps of 16 and 17 ms, and at times none (by the
+        // counter the game was told, the same when played back).
+        if ((t.counter / 1000000) % 5 != 0)
+            t.milliseconds = inputs.Milliseconds(static_cast<DWORD>(4242 + clock / 1000000));
         if (playing) t.left = inputs.KeyState(VK_LEFT, (n / 30) % 2 != 0 ? static_cast<SHORT>(0x8000) : 0);
         if (perFrame) perFrame(n);
         return t;
@@ -147,6 +153,7 @@ TEST_P(GameInputsTest, ThePlayerAnswersWhatTheGameWasToldFromItsStart) {
     for (size_t i = 0; i + 1 < played.size(); ++i) {
         EXPECT_EQ(played[i].keys, recorded[idle + i].keys) << "frame " << i;
         EXPECT_EQ(played[i].counter, recorded[idle + i].counter) << "frame " << i;
+        EXPECT_EQ(played[i].milliseconds, recorded[idle + i].milliseconds) << "frame " << i;
         EXPECT_EQ(played[i].left, recorded[idle + i].left) << "frame " << i;
     }
     EXPECT_EQ(played.back().keys, std::vector<WPARAM>{0xC105E});
