@@ -70,6 +70,33 @@ INSTANTIATE_TEST_SUITE_P(States, PowerRuleTest,
                                            RuleCase{"NoWindow", false, true, 0, kNothing}),
                          CaseName());
 
+// The first request is told whatever it asks, also where it asks nothing
+// (a game started on a hidden page, a window gone at once): a system may
+// hold its own setting from before; only changes are told after it.
+TEST(PowerFirstRequestTest, IsToldAlsoWhenItAsksNothing) {
+    struct Start {
+        const char* name;
+        unsigned clockHolds;
+        bool windowOpen;
+    };
+    for (const Start& start : {Start{"hidden", kHidden, true}, Start{"no window", 0, false}}) {
+        SCOPED_TRACE(start.name);
+        platform::ResetPause();
+        platform::ResetPowerRequest();
+        played = false;
+        platform::SetPlayQuery(&Played);
+        platform::GameClock().Hold(kHidden, (start.clockHolds & kHidden) != 0, 0);
+        platform::HeadlessBackend backend;
+        platform::UpdatePowerRequest(backend, start.windowOpen);
+        platform::UpdatePowerRequest(backend, start.windowOpen);
+        using Change = platform::HeadlessBackend::PowerChange;
+        EXPECT_EQ(backend.PowerChanges(), (std::vector<Change>{{0, kNothing}}));
+        platform::GameClock().Hold(kHidden, false, 0);
+    }
+    platform::SetPlayQuery(nullptr);
+    platform::ResetPowerRequest();
+}
+
 // A whole game on the headless backend: the start screen, Space, P and P,
 // the player away and back with P, then Escape.
 class PowerGameTest : public AppFixture {};
