@@ -89,13 +89,27 @@ void PlayAndWatch(const e2e::Xvfb& xvfb, const std::function<void(e2e::Game&)>& 
 
     // Some hundred frames into the game: the replay sign, a white triangle
     // in the top-right corner (its middle row at y 32 from x 976), is over
-    // the picture.
+    // the picture. Looked at until it shows, while the replay plays: a busy
+    // X server may still show an older picture at the first look.
     e2e::ScreenCapture during;
+    const auto signShown = [&during] {
+        for (int x : {977, 990, 1006}) {
+            if ((during.At(x, 32) & 0xFFFFFF) != 0xFFFFFFu) return false;
+        }
+        return true;
+    };
     const auto capture = [&] {
         const std::string watchedLog = dir.Root() + "/log/replay.txt";
         const bool shown =
             e2e::WaitUntil([&] { return GameLines(e2e::ReadFile(watchedLog)).size() > original.size() / 3; }, 30000);
-        if (shown) during = e2e::CaptureScreen(xvfb.Display());
+        if (!shown) return;
+        e2e::WaitUntil(
+            [&] {
+                during = e2e::CaptureScreen(xvfb.Display());
+                return !during.ok || signShown() ||
+                       GameLines(e2e::ReadFile(watchedLog)).size() >= original.size() * 9 / 10;
+            },
+            30000);
     };
     ASSERT_EQ(Watch(dir, xvfb.Display(), file, capture), 0) << e2e::ReadFile(dir.Root() + "/watch-stderr.txt");
     ASSERT_TRUE(during.ok) << during.error;
