@@ -104,7 +104,9 @@ TEST(FrameScaler, EveryWindowSizeGetsTheReferencePictureInPlaceWithBlackBars) {
                     }
                 }
             }
-            EXPECT_LE(worst, 2);
+            // Within one step of the exact blend: the weights' fixed point
+            // rounds, and one cut short would be off by two at sharp edges.
+            EXPECT_LE(worst, 1);
             EXPECT_EQ(wrongBars, 0);
             EXPECT_EQ(overrun, 0);
             // The wide loops compute exactly what the plain ones do.
