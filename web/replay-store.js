@@ -224,8 +224,7 @@ function writeBack() {
     try {
         t = db.transaction(["files", "pieces"], "readwrite");
         for (const was of deletes) {
-            if (was.part)
-                t.objectStore("pieces").delete(IDBKeyRange.bound([...was.part, 0], [...was.part, Infinity]));
+            if (was.part) t.objectStore("pieces").delete(IDBKeyRange.bound([...was.part, 0], [...was.part, Infinity]));
             else t.objectStore("files").delete(was.file);
         }
         for (const [store, key, value] of puts) t.objectStore(store).put(value, key);
