@@ -166,11 +166,12 @@ TEST(Sound, HeldSpaceIsHeardAboutThreeTimesASecondAndMSilencesItAll) {
     // Every shot made is heard, once (a shot made just before either end
     // may sound just after it).
     EXPECT_NEAR(static_cast<double>(shots.size()), made, 1.0) << game.Stderr();
-    // About three a second: never more, and fewer only as far as a busy
-    // machine slows the game (its own pace, to the frame, is the app
-    // tests' on a driven clock).
+    // About three a second, as far as a busy machine's frame rate lets the
+    // game keep its pace (a slow second spaces the next second's shots
+    // closer); the pace itself, to the frame, is the app tests' on a driven
+    // clock.
     EXPECT_GE(static_cast<double>(shots.size()), 1.5 * seconds);
-    EXPECT_LE(static_cast<double>(shots.size()), 3.0 * seconds + 1.0);
+    EXPECT_LE(static_cast<double>(shots.size()), 4.5 * seconds);
     // Half a second after M, nothing at all, though Space is still held.
     EXPECT_GT(e2e::Loudest(recording, beforeM - kRate / 2, beforeM), 0.05f);
     EXPECT_LT(e2e::Loudest(recording, muted + kRate / 2, end), 1.0f / 1000) << "still heard after M";
