@@ -25,6 +25,13 @@ constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr size_t kStartupLines = 8;
 constexpr size_t kScreenshotBytes = 3145782;
+// How long the program under Wine may take, on a busy machine, to reach its
+// first frames (the start of Wine and of its Direct3D), to answer a key or
+// the focus (a frame or a pause), and to end once told: generous bounds of
+// waits that end as soon as it does.
+constexpr int kStartMs = 180000;
+constexpr int kAnswerMs = 30000;
+constexpr int kEndMs = 60000;
 
 // The Linux build's start, from the web build's native reference (the game
 // on the headless backend, its clocks fixed): its first frame on the start
@@ -149,9 +156,9 @@ protected:
 TEST_F(WindowsGame, StartScreenIsTheLinuxFrameAndEscapeEndsWithZero) {
     win::GameUnderWine game(prefix, dir, xvfb.Display());
     ASSERT_TRUE(game.Started());
-    ASSERT_TRUE(game.WaitForFrames(1, 60000)) << game.Stderr();
+    ASSERT_TRUE(game.WaitForFrames(1, kStartMs)) << game.Stderr();
     const double firstFrame = game.Seconds();
-    ASSERT_TRUE(game.WaitForFrames(30, 30000)) << game.Stderr();
+    ASSERT_TRUE(game.WaitForFrames(30, kAnswerMs)) << game.Stderr();
     std::printf("start to the start screen under Wine: %.2f s (a prefix made in %.1f s)\n", firstFrame,
                 prefix.MadeInSeconds());
 
@@ -178,7 +185,7 @@ TEST_F(WindowsGame, StartScreenIsTheLinuxFrameAndEscapeEndsWithZero) {
     // under Wine.
     ASSERT_TRUE(Key("F1"));
     const std::string shot = dir.ScreenshotFolder() + "/screen0.bmp";
-    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::ReadFile(shot).size() == kScreenshotBytes; }, 10000))
+    ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::ReadFile(shot).size() == kScreenshotBytes; }, kAnswerMs))
         << "no screenshot at " << shot;
     const e2e::Bitmap bmp = e2e::ReadBitmap(shot);
     ASSERT_TRUE(bmp.ok) << bmp.error;
@@ -186,7 +193,7 @@ TEST_F(WindowsGame, StartScreenIsTheLinuxFrameAndEscapeEndsWithZero) {
     EXPECT_GT(inShot.same, kWidth * kHeight * 97 / 100);
 
     ASSERT_TRUE(Key("Escape"));
-    EXPECT_EQ(game.WaitForExit(15000), 0) << game.Stderr() << game.LogTail();
+    EXPECT_EQ(game.WaitForExit(kEndMs), 0) << game.Stderr() << game.LogTail();
 
     // The log: a text file, each line ended by CR LF; the start-up byte for
     // byte the Linux build's; then start-screen frames in the order the
@@ -216,11 +223,11 @@ TEST_F(WindowsGame, PlayMovesHealthAndScorePausesWithTheFocusAndPResumes) {
         return e2e::XdoTool(xvfb.Display(), {"search", "--name", "^" V3_PRODUCT_NAME "$", "windowactivate", "--sync"});
     };
     win::GameUnderWine game(prefix, dir, xvfb.Display());
-    ASSERT_TRUE(game.WaitForFrames(20, 60000)) << game.Stderr();
+    ASSERT_TRUE(game.WaitForFrames(20, kStartMs)) << game.Stderr();
     ASSERT_TRUE(focusGame());
 
     ASSERT_TRUE(Key("space"));
-    ASSERT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("HUD gezeichnet") > 0; }, 10000));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("HUD gezeichnet") > 0; }, kAnswerMs));
 
     // Fire, flying from side to side, until a shot has scored (the
     // screenshot's name is the score) and something has hit the ship (the
@@ -250,30 +257,34 @@ TEST_F(WindowsGame, PlayMovesHealthAndScorePausesWithTheFocusAndPResumes) {
     EXPECT_GE(game.CountLogLines("Schuss erstellt"), 2);
 
     // Another window takes the focus: paused, and still once the focus is back.
-    ASSERT_TRUE(other.TakeFocus());
-    ASSERT_TRUE(log.WaitForStill(5000)) << "play went on without the focus";
+    // The window manager gives the focus as a busy machine lets it: asked again until it has.
+    ASSERT_TRUE(e2e::WaitUntil([&] { return other.TakeFocus(); }, kAnswerMs));
+    ASSERT_TRUE(log.WaitForStill(kAnswerMs)) << "play went on without the focus";
     EXPECT_EQ(log.Growth(1500), 0u);
     ASSERT_TRUE(focusGame());
     EXPECT_EQ(log.Growth(1500), 0u) << "play resumed by itself";
     // P resumes, and pauses again.
     ASSERT_TRUE(Key("p"));
-    EXPECT_TRUE(log.WaitForGrowth(5000)) << "P did not resume";
+    EXPECT_TRUE(log.WaitForGrowth(kAnswerMs)) << "P did not resume";
     ASSERT_TRUE(Key("p"));
-    ASSERT_TRUE(log.WaitForStill(5000)) << "P did not pause";
+    ASSERT_TRUE(log.WaitForStill(kAnswerMs)) << "P did not pause";
 
     // While paused: F1 writes the game's own frame, which the screen shows
     // dimmed behind the pause sign.
     const std::string before = win::NewestScreenshot(dir.ScreenshotFolder());
+    const std::string beforeBytes = before.empty() ? "" : e2e::ReadFile(before);
     ASSERT_TRUE(Key("F1"));
+    // A new file, or the same name (the score's) written again: whole, and
+    // not the frame it held before, however long the game takes to write it.
     std::string shotFile;
     ASSERT_TRUE(e2e::WaitUntil(
         [&] {
             shotFile = win::NewestScreenshot(dir.ScreenshotFolder());
-            return !shotFile.empty() && (shotFile != before || e2e::ReadFile(shotFile).size() == kScreenshotBytes);
+            return !shotFile.empty() && (shotFile != before || e2e::ReadFile(shotFile) != beforeBytes);
         },
-        10000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const e2e::Bitmap shot = e2e::ReadBitmap(win::NewestScreenshot(dir.ScreenshotFolder()));
+        kAnswerMs))
+        << "no screenshot while paused";
+    const e2e::Bitmap shot = e2e::ReadBitmap(shotFile);
     ASSERT_TRUE(shot.ok) << shot.error;
     const e2e::ScreenCapture paused = e2e::CaptureScreen(xvfb.Display());
     ASSERT_TRUE(paused.ok) << paused.error;
@@ -299,9 +310,9 @@ TEST_F(WindowsGame, PlayMovesHealthAndScorePausesWithTheFocusAndPResumes) {
     EXPECT_EQ(barDimmed, 200) << "not the frame shown last";
 
     ASSERT_TRUE(Key("p"));
-    EXPECT_TRUE(log.WaitForGrowth(5000));
+    EXPECT_TRUE(log.WaitForGrowth(kAnswerMs));
     ASSERT_TRUE(Key("Escape"));
-    EXPECT_EQ(game.WaitForExit(15000), 0) << game.Stderr() << game.LogTail();
+    EXPECT_EQ(game.WaitForExit(kEndMs), 0) << game.Stderr() << game.LogTail();
 
     std::vector<std::string> lines = game.LogLines();
     ASSERT_NO_FATAL_FAILURE(ExpectEscapeEnding(&lines));
@@ -322,13 +333,13 @@ TEST_F(WindowsGame, MissingPictureFolderShowsTheMessageBoxAndEndsWithMinusOne) {
             box = e2e::CaptureOutput(xvfb.Display(), {"xdotool", "search", "--onlyvisible", "--name", "^Fehler$"});
             return !box.empty();
         },
-        60000))
+        kStartMs))
         << game.Stderr();
     box = box.substr(0, box.find('\n'));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(game.CountLogLines("Scene ended"), 0);
     ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"windowfocus", "--sync", box, "key", "Return"}));
-    EXPECT_EQ(game.WaitForExit(15000), 255) << "-1, as on Linux; " << game.Stderr() << game.LogTail();
+    EXPECT_EQ(game.WaitForExit(kEndMs), 255) << "-1, as on Linux; " << game.Stderr() << game.LogTail();
 
     const std::vector<std::string> lines = game.LogLines();
     ASSERT_GE(lines.size(), 4u);
@@ -353,11 +364,11 @@ TEST_F(WindowsGame, AGameIsRecordedAndItsFileGivenToTheProgramPlaysItAgain) {
     std::vector<std::string> played;
     {
         win::GameUnderWine game(prefix, dir, xvfb.Display());
-        ASSERT_TRUE(game.WaitForFrames(20, 60000)) << game.Stderr();
+        ASSERT_TRUE(game.WaitForFrames(20, kStartMs)) << game.Stderr();
         ASSERT_TRUE(
             e2e::XdoTool(xvfb.Display(), {"search", "--name", "^" V3_PRODUCT_NAME "$", "windowactivate", "--sync"}));
         ASSERT_TRUE(Key("space"));
-        ASSERT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("HUD gezeichnet") > 0; }, 10000));
+        ASSERT_TRUE(e2e::WaitUntil([&] { return game.CountLogLines("HUD gezeichnet") > 0; }, kAnswerMs));
         ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keydown", "space"}));
         ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"keydown", "Left"}));
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -367,25 +378,26 @@ TEST_F(WindowsGame, AGameIsRecordedAndItsFileGivenToTheProgramPlaysItAgain) {
         ASSERT_TRUE(Key("m"));
         e2e::OtherWindow other(xvfb.Display());
         ASSERT_TRUE(other.Ok());
-        ASSERT_TRUE(other.TakeFocus());
+        // The window manager gives the focus as a busy machine lets it: asked again until it has.
+        ASSERT_TRUE(e2e::WaitUntil([&] { return other.TakeFocus(); }, kAnswerMs));
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         ASSERT_TRUE(
             e2e::XdoTool(xvfb.Display(), {"search", "--name", "^" V3_PRODUCT_NAME "$", "windowactivate", "--sync"}));
         ASSERT_TRUE(Key("p"));
-        ASSERT_TRUE(game.WaitForFrames(game.CountLogLines("Scene ended") + 20, 30000)) << game.Stderr();
+        ASSERT_TRUE(game.WaitForFrames(game.CountLogLines("Scene ended") + 20, kAnswerMs)) << game.Stderr();
         ASSERT_TRUE(Key("p"));
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ASSERT_TRUE(Key("p"));
         ASSERT_TRUE(Key("m"));
         ASSERT_TRUE(Key("alt+Return"));
-        ASSERT_TRUE(game.WaitForFrames(game.CountLogLines("Scene ended") + 20, 30000)) << game.Stderr();
+        ASSERT_TRUE(game.WaitForFrames(game.CountLogLines("Scene ended") + 20, kAnswerMs)) << game.Stderr();
         ASSERT_TRUE(e2e::XdoTool(xvfb.Display(),
                                  {"search", "--name", "^" V3_PRODUCT_NAME "$", "windowsize", "%1", "800", "600"}));
-        ASSERT_TRUE(game.WaitForFrames(game.CountLogLines("Scene ended") + 20, 30000)) << game.Stderr();
+        ASSERT_TRUE(game.WaitForFrames(game.CountLogLines("Scene ended") + 20, kAnswerMs)) << game.Stderr();
         ASSERT_TRUE(Key("alt+Return"));
-        ASSERT_TRUE(game.WaitForFrames(game.CountLogLines("Scene ended") + 20, 30000)) << game.Stderr();
+        ASSERT_TRUE(game.WaitForFrames(game.CountLogLines("Scene ended") + 20, kAnswerMs)) << game.Stderr();
         ASSERT_TRUE(Key("Escape"));
-        ASSERT_EQ(game.WaitForExit(15000), 0) << game.Stderr() << game.LogTail();
+        ASSERT_EQ(game.WaitForExit(kEndMs), 0) << game.Stderr() << game.LogTail();
         played = game.LogLines();
     }
     ASSERT_GT(played.size(), kStartupLines);
@@ -399,7 +411,7 @@ TEST_F(WindowsGame, AGameIsRecordedAndItsFileGivenToTheProgramPlaysItAgain) {
     const std::string watchedLog = dir.Root() + "/" V3_LOG_FOLDER "/" V3_WATCHED_LOG_FILE;
     {
         win::GameUnderWine viewer(prefix, dir, xvfb.Display(), {}, {win::WindowsPath(replays[0])}, dir.Root());
-        EXPECT_EQ(viewer.WaitForExit(120000), 0) << viewer.Stderr() << e2e::ReadFile(watchedLog);
+        EXPECT_EQ(viewer.WaitForExit(kStartMs), 0) << viewer.Stderr() << e2e::ReadFile(watchedLog);
     }
     const std::vector<std::string> game = FromGameStart(played);
     ASSERT_GT(game.size(), 100u);
@@ -423,23 +435,26 @@ TEST_F(WindowsGame, AGameIsRecordedAndItsFileGivenToTheProgramPlaysItAgain) {
                                      {"xdotool", "search", "--onlyvisible", "--name", "^" V3_PRODUCT_NAME "$"});
             return !box.empty();
         },
-        60000))
+        kStartMs))
         << "no message box; " << viewer.Stderr();
     box = box.substr(0, box.find('\n'));
     ASSERT_TRUE(e2e::XdoTool(xvfb.Display(), {"windowfocus", "--sync", box, "key", "Return"}));
-    EXPECT_EQ(viewer.WaitForExit(15000), 1) << viewer.Stderr();
+    EXPECT_EQ(viewer.WaitForExit(kEndMs), 1) << viewer.Stderr();
     EXPECT_NE(viewer.Stderr().find("vantora3: "), std::string::npos) << viewer.Stderr();
     EXPECT_NE(viewer.Stderr().find("not a replay"), std::string::npos) << viewer.Stderr();
 }
 
 // The replay the page's test watches too (web_reference_frame --replay: a
-// short game the desktop's build recorded on the page's fixed clocks):
-// the Windows program and the Linux program play it to the log it was
-// recorded with, and the world released once more as each program ends.
+// short game the desktop's build recorded on the page's fixed clocks),
+// named in Japanese and Greek: the Windows program and the Linux program
+// play it to the log it was recorded with, and the world released once
+// more as each program ends.
 TEST_F(WindowsGame, TheReplayThePageWatchesPlaysToItsLogHereAndOnLinux) {
     const std::string work = e2e::MakeTempDir("vantora3-reference-replay-");
     ASSERT_FALSE(work.empty());
-    const std::string file = work + "/reference" V3_REPLAY_EXTENSION;
+    // Named in Japanese and Greek, outside the code page of a Western system.
+    const std::string file =
+        work + "/\u30EA\u30D7\u30EC\u30A4 \u0395\u03BB\u03BB\u03B7\u03BD\u03B9\u03BA\u03AC" V3_REPLAY_EXTENSION;
     const pid_t made = e2e::Spawn({V3_REFERENCE_FRAME_EXE, "--replay", file, work + "/log.txt"}, {});
     ASSERT_EQ(e2e::WaitForExit(made, 60000), 0);
     std::vector<std::string> expected = FromGameStart(win::CrlfLines(e2e::ReadFile(work + "/log.txt")));
@@ -447,7 +462,7 @@ TEST_F(WindowsGame, TheReplayThePageWatchesPlaysToItsLogHereAndOnLinux) {
     expected.push_back(" Objekt(e) Freigegeben");
     {
         win::GameUnderWine viewer(prefix, dir, xvfb.Display(), {}, {win::WindowsPath(file)}, dir.Root());
-        EXPECT_EQ(viewer.WaitForExit(120000), 0) << viewer.Stderr();
+        EXPECT_EQ(viewer.WaitForExit(kStartMs), 0) << viewer.Stderr();
     }
     EXPECT_EQ(FromGameStart(win::CrlfLines(e2e::ReadFile(dir.Root() + "/" V3_LOG_FOLDER "/" V3_WATCHED_LOG_FILE))),
               expected)

@@ -1,7 +1,8 @@
 // The installer's round trip under Wine, in a fresh prefix: a silent
 // install for the user alone (the run directory in %LOCALAPPDATA%\Programs,
 // a Start-menu folder, the entry among the installed apps), the game
-// started as its shortcut starts it, and the uninstall that the entry
+// started as its shortcut starts it, a replay watched as Explorer opens
+// one (the viewer's log beside the game's), and the uninstall that the entry
 // names, with its pages or silent, which removes everything the installer
 // brought but the player's screenshots (kept by the question's default,
 // and by the silent uninstall unless told to remove them too); then nothing
@@ -168,7 +169,9 @@ protected:
     // and ends with 0.
     void PlayOnce(const std::string& display, const std::string& link, const std::string& installed) const {
         std::vector<std::string> env = prefix.Env();
-        env.insert(env.end(), {"DISPLAY=" + display, "PULSE_SERVER=unix:" + prefix.Dir() + "/no-sound-server"});
+        const std::vector<std::string> silent = prefix.SilentEnv();
+        env.insert(env.end(), silent.begin(), silent.end());
+        env.push_back("DISPLAY=" + display);
         const pid_t start = e2e::Spawn({win::WineLoader(), "start", "/wait", "/unix", link}, env);
         const std::string logFile = installed + "/" V3_LOG_FOLDER "/log.txt";
         const bool frames = e2e::WaitUntil(
@@ -192,6 +195,31 @@ protected:
         EXPECT_TRUE(keys) << "no screenshot";
         EXPECT_EQ(e2e::WaitForExit(start, keys ? 15000 : 0), 0);
         prefix.WaitForServer(30000);
+    }
+
+    // A replay opened as Explorer opens it: the command the installer gave
+    // the replay files' type, run with the file's path in another folder on
+    // the display. It is watched to its end, and its log is written beside
+    // the game's, for the uninstaller to take away.
+    void WatchAsExplorerDoes(const std::string& display, const std::string& installed) const {
+        const std::string work = e2e::MakeTempDir("vantora3-installer-replay-");
+        ASSERT_FALSE(work.empty());
+        const std::string file = work + "/watched" V3_REPLAY_EXTENSION;
+        const pid_t made = e2e::Spawn({V3_REFERENCE_FRAME_EXE, "--replay", file, work + "/log.txt"}, {});
+        ASSERT_EQ(e2e::WaitForExit(made, 60000), 0);
+        const win::RegistryFile registry = win::ReadRegistry(prefix.UserRegistry());
+        const auto open = registry.values.find("Software\\Classes\\" V3_PRODUCT_NAME ".Replay\\shell\\open\\command");
+        ASSERT_TRUE(open != registry.values.end() && open->second.count("") != 0) << "no command opens a replay";
+        std::string program, arguments;
+        ASSERT_TRUE(SplitCommand(open->second.at(""), &program, &arguments)) << open->second.at("");
+        ASSERT_EQ(arguments, "\"%1\"");
+        std::vector<std::string> env = prefix.SilentEnv();
+        env.push_back("DISPLAY=" + display);
+        EXPECT_EQ(prefix.Run({program, win::WindowsPath(file)}, env, 180000, work), 0);
+        prefix.WaitForServer(60000);
+        EXPECT_TRUE(fs::exists(installed + "/" V3_LOG_FOLDER "/" V3_WATCHED_LOG_FILE))
+            << "no log of the replay watched";
+        e2e::RemoveTree(work);
     }
 
     // Names in the prefix now and not before, and names gone.
@@ -283,10 +311,12 @@ TEST_F(Installer, RoundTripStartsTheGameFromItsShortcutAndLeavesNothingBehind) {
     }
     EXPECT_TRUE(screenshotsLink) << "no shortcut to the screenshots";
 
-    // The game, started as the shortcut starts it.
+    // The game, started as the shortcut starts it, and a replay watched as
+    // Explorer starts the game for it.
     e2e::Xvfb xvfb;
     ASSERT_TRUE(xvfb.Ok());
     ASSERT_NO_FATAL_FAILURE(PlayOnce(xvfb.Display(), menu + "/" V3_PRODUCT_NAME ".lnk", installed));
+    ASSERT_NO_FATAL_FAILURE(WatchAsExplorerDoes(xvfb.Display(), installed));
 
     // The player's uninstall, from the list of installed apps: its question
     // about the screenshots answered with Return keeps them, and nothing

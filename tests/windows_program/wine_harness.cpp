@@ -129,6 +129,11 @@ int WinePrefix::Run(const std::vector<std::string>& argv, const std::vector<std:
     return e2e::WaitForExit(pid, timeoutMs);
 }
 
+std::vector<std::string> WinePrefix::SilentEnv() const {
+    return {"WINEDLLOVERRIDES=" + kOverrides + ";winealsa.drv=d", "PULSE_SERVER=unix:" + dir_ + "/no-sound-server",
+            "-PULSE_RUNTIME_PATH"};
+}
+
 bool WinePrefix::WaitForServer(int timeoutMs) const {
     const pid_t pid = e2e::Spawn({WineServer(), "-w"}, Env());
     return e2e::WaitForExit(pid, timeoutMs) == 0;
@@ -291,12 +296,16 @@ GameUnderWine::GameUnderWine(const WinePrefix& prefix, const WindowsRunDirectory
     stderrFile_ = dir.Root() + "/stderr.txt";
     std::vector<std::string> environment = prefix.Env();
     // No sound server unless the test's entries (which come after) name one,
-    // and none of the machine's sound cards (Wine's ALSA driver off), so that
-    // no test plays through the machine's speakers by chance.
-    environment.insert(environment.end(),
-                       {"DISPLAY=" + display, "WINEDLLOVERRIDES=" + kOverrides + ";winealsa.drv=d",
-                        "PULSE_SERVER=unix:" + dir.Root() + "/no-sound-server", "-PULSE_RUNTIME_PATH"});
+    // so that no test plays through the machine's speakers by chance.
+    const std::vector<std::string> silent = prefix.SilentEnv();
+    environment.insert(environment.end(), silent.begin(), silent.end());
+    environment.push_back("DISPLAY=" + display);
     environment.insert(environment.end(), env.begin(), env.end());
+    // The prefix's server of the last program ends a moment after it: a
+    // program that starts just then ends at once with no word (status 0 or
+    // 1), as if it had failed. Started once that server is gone, it starts
+    // a server of its own. (A busy machine makes the moment likelier.)
+    prefix.WaitForServer(60000);
     startedAt_ = Now();
     std::vector<std::string> argv = {WineLoader(), dir.Program()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

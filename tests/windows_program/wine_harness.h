@@ -46,6 +46,10 @@ public:
     double MadeInSeconds() const { return madeIn_; }
     // Environment entries (for e2e::Spawn) that run a program in this prefix.
     std::vector<std::string> Env() const;
+    // More entries that keep a program of the prefix from every sound
+    // device: no sound server (one of the test's may be named after them)
+    // and none of the machine's sound cards (Wine's ALSA driver off).
+    std::vector<std::string> SilentEnv() const;
     // The prefix's user folder (C:\users\NAME) on this machine.
     std::string UserDir() const;
     // A Windows path of the prefix (C:\... or Z:\...) on this machine.
