@@ -1,6 +1,8 @@
 #include "replay/replay_file.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "base/range_coder.h"
@@ -46,6 +48,22 @@ bool Decode(const std::vector<uint8_t>& stored, uint32_t plainSize, std::vector<
 }
 
 }  // namespace
+
+bool PlayedNanoseconds(const File& file, int64_t* nanoseconds) {
+    InputStream inputs(file);
+    const int64_t begin = file.Begins().counter;
+    // The latest reading, not the last: a forged clock that runs back
+    // still counts as long as its furthest reading.
+    int64_t latest = begin;
+    for (Input input; inputs.Next(&input);)
+        if (input.kind == Input::Kind::Counter) latest = std::max(latest, input.value);
+    if (inputs.Damaged()) return false;
+    // Forged readings may lie far apart: the difference taken unsigned
+    // (latest >= begin) and held to the largest length.
+    const uint64_t length = static_cast<uint64_t>(latest) - static_cast<uint64_t>(begin);
+    *nanoseconds = static_cast<int64_t>(std::min<uint64_t>(length, std::numeric_limits<int64_t>::max()));
+    return true;
+}
 
 uint32_t Crc32(const uint8_t* data, size_t size) {
     static const auto* table = [] {

@@ -128,6 +128,11 @@ private:
     bool damaged_ = false;
 };
 
+// The game's length by its own clock, read from the file's counter readings
+// without playing it: the latest reading less the beginning's, in
+// nanoseconds (0 without readings). False where the inputs do not decode.
+bool PlayedNanoseconds(const File& file, int64_t* nanoseconds);
+
 // CRC-32 (IEEE) of size bytes.
 uint32_t Crc32(const uint8_t* data, size_t size);
 

@@ -1,0 +1,45 @@
+#include "server/http_server.h"
+
+#include <memory>
+#include <utility>
+
+namespace server {
+
+HttpServer::HttpServer(boost::asio::io_context& io, HttpHandler handler, HttpLimits limits)
+    : acceptor_(io), handler_(std::move(handler)), limits_(limits) {}
+
+bool HttpServer::Listen(const std::string& address, uint16_t port, std::string* error) {
+    boost::system::error_code failure;
+    const auto ip = boost::asio::ip::make_address(address, failure);
+    const boost::asio::ip::tcp::endpoint endpoint(ip, port);
+    if (!failure) acceptor_.open(endpoint.protocol(), failure);
+    if (!failure) acceptor_.set_option(boost::asio::socket_base::reuse_address(true), failure);
+    if (!failure) acceptor_.bind(endpoint, failure);
+    if (!failure) acceptor_.listen(boost::asio::socket_base::max_listen_connections, failure);
+    if (failure) {
+        *error = "cannot listen on " + address + " port " + std::to_string(port) + " (" + failure.message() + ")";
+        return false;
+    }
+    Accept();
+    return true;
+}
+
+uint16_t HttpServer::Port() const {
+    boost::system::error_code ignored;
+    return acceptor_.local_endpoint(ignored).port();
+}
+
+void HttpServer::Close() {
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+}
+
+void HttpServer::Accept() {
+    acceptor_.async_accept([this](boost::system::error_code error, boost::asio::ip::tcp::socket socket) {
+        if (error == boost::asio::error::operation_aborted || !acceptor_.is_open()) return;
+        if (!error) std::make_shared<HttpSession>(std::move(socket), handler_, limits_)->Start();
+        Accept();
+    });
+}
+
+}  // namespace server

@@ -1,0 +1,124 @@
+// The score server when things go wrong on its side: killed (SIGKILL)
+// while checks are under way and started again, every submission it
+// answered is verified, once; a checker that crashes is tried again and
+// the game verified, never blamed on the player; a checker that always
+// fails leaves the entry for a person (review), not listed, not refused.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "recorded_games.h"
+#include "server_process.h"
+#include "temp_directory.h"
+
+namespace {
+
+using servertest::Http;
+using servertest::Reply;
+using servertest::WaitFor;
+namespace http = boost::beast::http;
+namespace fs = std::filesystem;
+
+const std::string kKept = V3_KEPT_REPLAYS "/rules-1-format-3.v3replay";
+
+class ServerRecoveryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = tempdir::Make("vantora3-server");
+        ASSERT_NE(root, "");
+        data = root + "/data";
+    }
+    void TearDown() override {
+        server.Stop(SIGKILL);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    nlohmann::json Entry(int64_t id) {
+        return Http(server.Port(), http::verb::get, "/api/scores/" + std::to_string(id)).json;
+    }
+
+    // Waits until entry id has left the waiting state (a bound for three
+    // tries and their pauses); its last answer.
+    nlohmann::json Settled(int64_t id) {
+        nlohmann::json entry;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                entry = Entry(id);
+                return entry.is_object() && entry.value("state", "waiting") != "waiting";
+            },
+            std::chrono::seconds(120)))
+            << "entry " << id << " still waits: " << entry << server.Stderr();
+        return entry;
+    }
+
+    std::string root, data;
+    servertest::ServerProcess server;
+};
+
+TEST_F(ServerRecoveryTest, KilledWhileCheckingAndStartedAgainEveryAnsweredSubmissionIsVerifiedOnce) {
+    const std::string games = root + "/games";
+    fs::create_directories(games);
+    rundir::Make(games);
+    std::vector<std::string> files = {kKept};
+    for (int seed = 1; seed <= 3; ++seed) {
+        files.push_back(servertest::RecordGame(games, seed));
+        ASSERT_NE(files.back(), "");
+    }
+    // Each check slowed to a second, so the kill lands while one runs.
+    ASSERT_TRUE(server.Start(data, {{"TEST_V3_SERVER_CHECK_DELAY_MS", "1000"}})) << server.Stderr();
+    std::vector<int64_t> ids;
+    for (const std::string& file : files) {
+        const Reply reply = Http(server.Port(), http::verb::post, "/api/scores?name=Ann", servertest::ReadText(file));
+        ASSERT_EQ(reply.status, 202) << reply.body;
+        ids.push_back(reply.json["id"].get<int64_t>());
+    }
+    ASSERT_TRUE(WaitFor([&] { return Entry(ids[0]).value("state", "") == "verified"; })) << server.Stderr();
+    ASSERT_TRUE(WaitFor([&] { return !fs::is_empty(data + "/work"); })) << "no check under way";
+    EXPECT_EQ(server.Stop(SIGKILL), -1);
+
+    ASSERT_TRUE(server.Start(data)) << server.Stderr();
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        const nlohmann::json entry = Settled(ids[i]);
+        const ReplayCheck expected = servertest::CheckedByTheGame(files[i], root + "/check.txt");
+        EXPECT_EQ(entry["state"], "verified") << entry;
+        EXPECT_EQ(entry["score"], expected.score);
+        EXPECT_EQ(entry["level"], expected.level);
+    }
+    // Each once in the table, nothing else.
+    const Reply table = Http(server.Port(), http::verb::get, "/api/scores");
+    std::multiset<int64_t> listed;
+    for (const auto& entry : table.json["entries"]) listed.insert(entry["id"].get<int64_t>());
+    EXPECT_EQ(listed, std::multiset<int64_t>(ids.begin(), ids.end()));
+}
+
+TEST_F(ServerRecoveryTest, ACheckerThatCrashesIsTriedAgainAndTheGameVerified) {
+    const std::string marker = root + "/crashed";
+    ASSERT_TRUE(server.Start(data, {{"TEST_V3_SERVER_CRASH_MARKER", marker}})) << server.Stderr();
+    const Reply reply = Http(server.Port(), http::verb::post, "/api/scores?name=Ann", servertest::ReadText(kKept));
+    ASSERT_EQ(reply.status, 202) << reply.body;
+    const nlohmann::json entry = Settled(reply.json["id"].get<int64_t>());
+    EXPECT_EQ(entry["state"], "verified") << entry;
+    EXPECT_FALSE(entry.contains("reason")) << entry;
+    EXPECT_TRUE(fs::exists(marker)) << "the checker did not crash";
+    EXPECT_NE(server.Stderr().find("try 1 of 3"), std::string::npos) << server.Stderr();
+}
+
+TEST_F(ServerRecoveryTest, ACheckerThatAlwaysFailsLeavesTheEntryForAPerson) {
+    // A marker that cannot be made: every check crashes.
+    ASSERT_TRUE(server.Start(data, {{"TEST_V3_SERVER_CRASH_MARKER", root + "/no/such/folder/crashed"}}))
+        << server.Stderr();
+    const Reply reply = Http(server.Port(), http::verb::post, "/api/scores?name=Ann", servertest::ReadText(kKept));
+    ASSERT_EQ(reply.status, 202) << reply.body;
+    const nlohmann::json entry = Settled(reply.json["id"].get<int64_t>());
+    EXPECT_EQ(entry["state"], "review") << entry;
+    EXPECT_NE(entry.value("reason", "").find("a person will look"), std::string::npos) << entry;
+    EXPECT_NE(server.Stderr().find("try 3 of 3"), std::string::npos) << server.Stderr();
+    EXPECT_TRUE(Http(server.Port(), http::verb::get, "/api/scores").json["entries"].empty());
+}
+
+}  // namespace
