@@ -188,7 +188,11 @@ TEST_F(ServerTest, BadRequestsAreRefusedWithAStatusAndASentenceAndNothingIsStore
         const Reply reply = Http(server.Port(), c.method, c.target, c.body, {}, "127.0.0." + std::to_string(++client));
         EXPECT_EQ(reply.status, c.status) << reply.body;
         EXPECT_EQ(reply.Header("Content-Type"), "application/json");
-        ASSERT_TRUE(reply.json.is_object() && reply.json["error"].is_string()) << reply.body;
+        // (Not an ASSERT: the rows after it are checked all the same.)
+        if (!reply.json.is_object() || !reply.json["error"].is_string()) {
+            ADD_FAILURE() << "no error's sentence: " << reply.body;
+            continue;
+        }
         EXPECT_NE(reply.json["error"].get<std::string>().find(c.sentence), std::string::npos) << reply.body;
     }
     // Nothing of them was stored: the first honest file is entry 1.
@@ -219,7 +223,6 @@ TEST_F(ServerTest, TheTableComesInPagesBestFirstTiesByTheEarlierEntry) {
         files.push_back(servertest::RecordGame(games, seed));
         ASSERT_NE(files.back(), "") << "game " << seed << " was not recorded";
     }
-    // A tie: the kept game twice over in score, its file alone.
     StartServer();
     std::vector<int64_t> ids;
     for (const std::string& file : files) {
@@ -235,9 +238,13 @@ TEST_F(ServerTest, TheTableComesInPagesBestFirstTiesByTheEarlierEntry) {
         EXPECT_TRUE(before > after || (before == after && whole[i - 1]["id"] < whole[i]["id"]))
             << whole[i - 1] << " before " << whole[i];
     }
-    EXPECT_NE(whole.front()["score"], whole.back()["score"]) << "the games should differ in score";
+    // The games differ in score, and some tie (for the order of a tie).
+    EXPECT_NE(whole.front()["score"], whole.back()["score"]);
+    bool tie = false;
+    for (size_t i = 1; i < whole.size(); ++i) tie = tie || whole[i - 1]["score"] == whole[i]["score"];
+    EXPECT_TRUE(tie) << "no two games tie";
 
-    // Pages of one, then two, following each page's key to the end.
+    // Pages of one, then three, following each page's key to the end.
     for (int size : {1, 3}) {
         SCOPED_TRACE("pages of " + std::to_string(size));
         std::vector<nlohmann::json> paged;
