@@ -9,6 +9,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,14 @@ namespace {
 int Fail(const std::string& why) {
     std::fprintf(stderr, "vantora3-server: %s\n", why.c_str());
     return 1;
+}
+
+// The checker's limits; a test may shorten the wall-clock bound
+// (TEST_V3_SERVER_WALL_SECONDS) to see a check that never ends killed.
+server::VerifierLimits TEST_Limits() {
+    server::VerifierLimits limits;
+    if (const char* wall = std::getenv("TEST_V3_SERVER_WALL_SECONDS")) limits.wallSeconds = std::atoi(wall);
+    return limits;
 }
 
 // Runs the server with options until a signal stops it; the exit code.
@@ -49,7 +58,7 @@ int Serve(const server::ServerOptions& options) {
     // A broken connection is an error on its socket, not a signal.
     signal(SIGPIPE, SIG_IGN);
     boost::asio::io_context io;
-    server::Verifier verifier(*storage, program.string(), work);
+    server::Verifier verifier(*storage, program.string(), work, TEST_Limits());
     server::RateLimiter limiter(server::kSubmissionsPerMinute);
     const server::StaticSite site(options.site);
     server::ScoreApi api(*storage, limiter, options.site.empty() ? nullptr : &site, [&verifier] { verifier.Nudge(); });

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,8 +140,13 @@ Verifier::Outcome Verifier::Check(const Claim& claim, Verdict* verdict, std::str
     for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     const VerifierLimits limits = limits_;
+    const pid_t server = getpid();
     const pid_t child = fork();
     if (child == 0) {
+        // A checker outlives no server, however the server ends (the
+        // signal follows the forking thread, which outlives every check).
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != server) _exit(126);
         dup2(pipeEnds[1], STDOUT_FILENO);
         const int none = open("/dev/null", O_RDONLY);
         if (none >= 0) dup2(none, STDIN_FILENO);

@@ -51,7 +51,9 @@ class ServerProcess {
 public:
     // Starts the server on data (environment: extra NAME=VALUE settings);
     // false when it does not say it listens.
-    bool Start(const std::string& data, const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+    // site: the page's folder ("" for none).
+    bool Start(const std::string& data, const std::vector<std::pair<std::string, std::string>>& environment = {},
+               const std::string& site = "") {
         static int runs = 0;
         out_ = data + ".out" + std::to_string(++runs);
         err_ = data + ".err" + std::to_string(runs);
@@ -62,7 +64,10 @@ public:
             if (std::freopen(out_.c_str(), "w", stdout) == nullptr ||
                 std::freopen(err_.c_str(), "w", stderr) == nullptr)
                 _exit(126);
-            execl(V3_SERVER_EXE, V3_SERVER_EXE, "--port", "0", "--data", data.c_str(), static_cast<char*>(nullptr));
+            if (site.empty())
+                execl(V3_SERVER_EXE, V3_SERVER_EXE, "--port", "0", "--data", data.c_str(), static_cast<char*>(nullptr));
+            execl(V3_SERVER_EXE, V3_SERVER_EXE, "--port", "0", "--data", data.c_str(), "--site", site.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         const std::string prefix = "vantora3-server: listening on http://127.0.0.1:";

@@ -121,4 +121,40 @@ TEST_F(ServerRecoveryTest, ACheckerThatAlwaysFailsLeavesTheEntryForAPerson) {
     EXPECT_TRUE(Http(server.Port(), http::verb::get, "/api/scores").json["entries"].empty());
 }
 
+TEST_F(ServerRecoveryTest, ACheckThatNeverEndsIsKilledAtItsBoundAndNotBlamedOnThePlayer) {
+    // Every check slowed past a bound of one second.
+    ASSERT_TRUE(server.Start(data, {{"TEST_V3_SERVER_CHECK_DELAY_MS", "600000"}, {"TEST_V3_SERVER_WALL_SECONDS", "1"}}))
+        << server.Stderr();
+    const Reply reply = Http(server.Port(), http::verb::post, "/api/scores?name=Ann", servertest::ReadText(kKept));
+    ASSERT_EQ(reply.status, 202) << reply.body;
+    const nlohmann::json entry = Settled(reply.json["id"].get<int64_t>());
+    EXPECT_EQ(entry["state"], "review") << entry;
+    EXPECT_NE(server.Stderr().find("no answer in 1 s"), std::string::npos) << server.Stderr();
+}
+
+TEST_F(ServerRecoveryTest, AServerKilledLeavesNoCheckerBehind) {
+    ASSERT_TRUE(server.Start(data, {{"TEST_V3_SERVER_CHECK_DELAY_MS", "600000"}})) << server.Stderr();
+    const Reply reply = Http(server.Port(), http::verb::post, "/api/scores?name=Ann", servertest::ReadText(kKept));
+    ASSERT_EQ(reply.status, 202) << reply.body;
+    // The checker's file names it: its process is found by its command line.
+    std::string checker;
+    ASSERT_TRUE(WaitFor([&] {
+        std::error_code error;
+        for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+            const std::string line = servertest::ReadText(it->path().string() + "/cmdline");
+            if (line.find("--verify-child") != std::string::npos && line.find(data) != std::string::npos)
+                checker = it->path().string();
+        }
+        return !checker.empty();
+    })) << "no checker started";
+    EXPECT_EQ(server.Stop(SIGKILL), -1);
+    // Gone, or dead and not yet reaped by whoever took it over.
+    EXPECT_TRUE(WaitFor([&] {
+        const std::string stat = servertest::ReadText(checker + "/stat");
+        const size_t name = stat.rfind(')');
+        return stat.empty() || (name != std::string::npos && stat.compare(name, 3, ") Z") == 0);
+    })) << "the checker "
+        << checker << " lives on";
+}
+
 }  // namespace

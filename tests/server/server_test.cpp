@@ -4,10 +4,12 @@
 // finds, and its file comes back byte for byte; the same file twice is one
 // entry; a table of bad requests, each with its status and sentence and
 // nothing stored; the table in pages of a key; an entry taken down with
-// its key only; a slow sender cut off; SIGTERM ends it with status 0.
+// its key only; a slow sender cut off; SIGTERM ends it with status 0; the
+// page's files served, and nothing outside their folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -41,8 +43,9 @@ protected:
         fs::remove_all(root, ignored);
     }
 
-    void StartServer(const std::vector<std::pair<std::string, std::string>>& environment = {}) {
-        ASSERT_TRUE(server.Start(data, environment)) << server.Stderr();
+    void StartServer(const std::vector<std::pair<std::string, std::string>>& environment = {},
+                     const std::string& site = "") {
+        ASSERT_TRUE(server.Start(data, environment, site)) << server.Stderr();
     }
 
     Reply Submit(const std::string& bytes, const std::string& name = "Ann") {
@@ -307,6 +310,47 @@ TEST_F(ServerTest, SigtermEndsTheServerWithStatusZeroAndACheckUnderWayWaitsForTh
     EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Stderr();
     StartServer();
     EXPECT_EQ(Settled(submitted.json["id"].get<int64_t>()).json["state"], "verified");
+}
+
+TEST_F(ServerTest, ThePagesFilesAreServedAndNothingOutsideTheirFolder) {
+    const std::string site = root + "/site";
+    fs::create_directories(site + "/data");
+    std::ofstream(site + "/index.html") << "<!doctype html><title>page</title>";
+    const std::string wasm("\0asm", 4);
+    std::ofstream(site + "/data/game.wasm", std::ios::binary) << wasm;
+    std::ofstream(root + "/secret.txt") << "not for the web";
+    StartServer({}, site);
+    struct Case {
+        const char* what;
+        std::string target;
+        int status;
+        std::string type;  // where found
+        std::string body;
+    };
+    const Case cases[] = {
+        {"the folder's index", "/", 200, "text/html; charset=utf-8", "<!doctype html><title>page</title>"},
+        {"a file by name", "/index.html?v=2", 200, "text/html; charset=utf-8", "<!doctype html><title>page</title>"},
+        {"a file in a folder", "/data/game.wasm", 200, "application/wasm", wasm},
+        {"encoded", "/data/game%2Ewasm", 200, "application/wasm", wasm},
+        {"a missing file", "/nothing.js", 404, "", ""},
+        {"up and out", "/../secret.txt", 404, "", ""},
+        {"up and out, encoded", "/%2e%2e/secret.txt", 404, "", ""},
+        {"up and out from a folder", "/data/%2E%2E/%2e%2e/secret.txt", 404, "", ""},
+        {"a NUL", "/index.html%00.png", 404, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Reply reply = Http(server.Port(), http::verb::get, c.target);
+        EXPECT_EQ(reply.status, c.status) << reply.body;
+        if (c.status == 200) {
+            EXPECT_EQ(reply.Header("Content-Type"), c.type);
+            EXPECT_EQ(reply.body, c.body);
+        } else {
+            EXPECT_TRUE(reply.json.is_object() && reply.json.contains("error")) << reply.body;
+        }
+    }
+    EXPECT_EQ(Http(server.Port(), http::verb::post, "/index.html").status, 405);
+    EXPECT_EQ(Http(server.Port(), http::verb::get, "/api/scores").status, 200) << "the API beside the page";
 }
 
 }  // namespace
