@@ -57,6 +57,8 @@ public:
         static int runs = 0;
         out_ = data + ".out" + std::to_string(++runs);
         err_ = data + ".err" + std::to_string(runs);
+        port_ = 0;
+        line_.clear();
         std::fflush(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
@@ -99,6 +101,8 @@ public:
 
     ~ServerProcess() { Stop(SIGKILL); }
 
+    // The exit status of a server that ended by itself (-1: by a signal).
+    int ExitStatus() const { return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
     uint16_t Port() const { return port_; }
     const std::string& Line() const { return line_; }
     std::string Stderr() const { return ReadText(err_); }

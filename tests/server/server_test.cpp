@@ -4,9 +4,11 @@
 // finds, and its file comes back byte for byte; the same file twice is one
 // entry; a table of bad requests, each with its status and sentence and
 // nothing stored; the table in pages of a key; an entry taken down with
-// its key only; a slow sender cut off; SIGTERM ends it with status 0; the
-// page's files served, and nothing outside their folder.
+// its key only; a slow sender cut off; SIGTERM ends it with status 0; its
+// table kept across starts, and one of a newer server refused; the page's
+// files served, and nothing outside their folder.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -310,6 +312,25 @@ TEST_F(ServerTest, SigtermEndsTheServerWithStatusZeroAndACheckUnderWayWaitsForTh
     EXPECT_EQ(server.Stop(SIGTERM), 0) << server.Stderr();
     StartServer();
     EXPECT_EQ(Settled(submitted.json["id"].get<int64_t>()).json["state"], "verified");
+}
+
+TEST_F(ServerTest, ATableKeptAcrossStartsAndOneOfANewerServerRefused) {
+    StartServer();
+    const Reply submitted = Submit(servertest::ReadText(kKept));
+    ASSERT_EQ(submitted.status, 202);
+    Settled(submitted.json["id"].get<int64_t>());
+    ASSERT_EQ(server.Stop(SIGTERM), 0);
+    StartServer();
+    EXPECT_EQ(Table().size(), 1u) << "the table was lost across a start";
+    ASSERT_EQ(server.Stop(SIGTERM), 0);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((data + "/scores.sqlite").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE schema_version SET version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_FALSE(server.Start(data)) << "a table of a newer server taken";
+    EXPECT_EQ(server.ExitStatus(), 1);
+    EXPECT_NE(server.Stderr().find("made by a newer server (schema 99)"), std::string::npos) << server.Stderr();
 }
 
 TEST_F(ServerTest, ThePagesFilesAreServedAndNothingOutsideTheirFolder) {
