@@ -6,7 +6,7 @@
 namespace server {
 
 HttpServer::HttpServer(boost::asio::io_context& io, HttpHandler handler, HttpLimits limits)
-    : acceptor_(io), handler_(std::move(handler)), limits_(limits) {}
+    : acceptor_(io), pause_(io), handler_(std::move(handler)), limits_(limits) {}
 
 bool HttpServer::Listen(const std::string& address, uint16_t port, std::string* error) {
     boost::system::error_code failure;
@@ -32,13 +32,23 @@ uint16_t HttpServer::Port() const {
 void HttpServer::Close() {
     boost::system::error_code ignored;
     acceptor_.close(ignored);
+    pause_.cancel();
 }
 
 void HttpServer::Accept() {
     acceptor_.async_accept([this](boost::system::error_code error, boost::asio::ip::tcp::socket socket) {
         if (error == boost::asio::error::operation_aborted || !acceptor_.is_open()) return;
-        if (!error) std::make_shared<HttpSession>(std::move(socket), handler_, limits_)->Start();
-        Accept();
+        if (!error) {
+            std::make_shared<HttpSession>(std::move(socket), handler_, limits_)->Start();
+            Accept();
+            return;
+        }
+        // Out of descriptors or memory: a moment's pause, not a loop that
+        // spins while the connections under way end.
+        pause_.expires_after(std::chrono::milliseconds(100));
+        pause_.async_wait([this](boost::system::error_code) {
+            if (acceptor_.is_open()) Accept();
+        });
     });
 }
 
