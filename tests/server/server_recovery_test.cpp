@@ -2,7 +2,9 @@
 // while checks are under way and started again, every submission it
 // answered is verified, once; a checker that crashes is tried again and
 // the game verified, never blamed on the player; a checker that always
-// fails leaves the entry for a person (review), not listed, not refused.
+// fails leaves the entry for a person (review), not listed, not refused;
+// a check that never ends is killed at its bound; a checker runs under its
+// limits, and dies with its server.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,6 +55,18 @@ protected:
             std::chrono::seconds(120)))
             << "entry " << id << " still waits: " << entry << server.Stderr();
         return entry;
+    }
+
+    // The /proc folder of the checker of a file in this test's data folder
+    // ("" while there is none): found by its command line.
+    std::string Checker() const {
+        std::error_code error;
+        for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+            const std::string line = servertest::ReadText(it->path().string() + "/cmdline");
+            if (line.find("--verify-child") != std::string::npos && line.find(data) != std::string::npos)
+                return it->path().string();
+        }
+        return "";
     }
 
     std::string root, data;
@@ -136,17 +150,8 @@ TEST_F(ServerRecoveryTest, AServerKilledLeavesNoCheckerBehind) {
     ASSERT_TRUE(server.Start(data, {{"TEST_V3_SERVER_CHECK_DELAY_MS", "600000"}})) << server.Stderr();
     const Reply reply = Http(server.Port(), http::verb::post, "/api/scores?name=Ann", servertest::ReadText(kKept));
     ASSERT_EQ(reply.status, 202) << reply.body;
-    // The checker's file names it: its process is found by its command line.
     std::string checker;
-    ASSERT_TRUE(WaitFor([&] {
-        std::error_code error;
-        for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
-            const std::string line = servertest::ReadText(it->path().string() + "/cmdline");
-            if (line.find("--verify-child") != std::string::npos && line.find(data) != std::string::npos)
-                checker = it->path().string();
-        }
-        return !checker.empty();
-    })) << "no checker started";
+    ASSERT_TRUE(WaitFor([&] { return !(checker = Checker()).empty(); })) << "no checker started";
     EXPECT_EQ(server.Stop(SIGKILL), -1);
     // Gone, or dead and not yet reaped by whoever took it over.
     EXPECT_TRUE(WaitFor([&] {
@@ -155,6 +160,27 @@ TEST_F(ServerRecoveryTest, AServerKilledLeavesNoCheckerBehind) {
         return stat.empty() || (name != std::string::npos && stat.compare(name, 3, ") Z") == 0);
     })) << "the checker "
         << checker << " lives on";
+}
+
+TEST_F(ServerRecoveryTest, TheCheckerRunsUnderItsLimits) {
+    ASSERT_TRUE(server.Start(data, {{"TEST_V3_SERVER_CHECK_DELAY_MS", "600000"}})) << server.Stderr();
+    const Reply reply = Http(server.Port(), http::verb::post, "/api/scores?name=Ann", servertest::ReadText(kKept));
+    ASSERT_EQ(reply.status, 202) << reply.body;
+    std::string checker;
+    ASSERT_TRUE(WaitFor([&] { return !(checker = Checker()).empty(); })) << "no checker started";
+    // Each limit, soft and hard alike, as /proc shows it.
+    const std::string limits = servertest::ReadText(checker + "/limits");
+    const std::string kRows[] = {
+        "Max cpu time              120                  120",
+        "Max processes             0                    0",
+        "Max open files            64                   64",
+        "Max core file size        0                    0",
+        "Max file size             1048576              1048576",
+#if !defined(__SANITIZE_ADDRESS__)
+        "Max address space         2147483648           2147483648",
+#endif
+    };
+    for (const std::string& row : kRows) EXPECT_NE(limits.find(row), std::string::npos) << row << "\n" << limits;
 }
 
 }  // namespace
