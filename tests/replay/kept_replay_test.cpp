@@ -18,6 +18,7 @@
 #include "app/replay_program.h"
 #include "app/rules_version.h"
 #include "app/win_main.h"
+#include "kept_replay.h"
 #include "platform/api/pause.h"
 #include "replay/replay_file.h"
 
@@ -28,8 +29,7 @@ namespace fs = std::filesystem;
 int RunGame() { return WinMain(nullptr, nullptr, nullptr, 0); }
 
 std::string KeptPath(const char* extension, uint16_t format = replay::kFormatVersion) {
-    return std::string(V3_KEPT_REPLAYS) + "/rules-" + std::to_string(kRulesVersion) + "-format-" +
-           std::to_string(format) + extension;
+    return kept::Path(extension, format);
 }
 
 // A text's lines, whatever its line ends.

@@ -28,6 +28,10 @@
 #include <utility>
 #include <vector>
 
+#include "temp_directory.h"
+
+#include <gtest/gtest.h>
+
 namespace servertest {
 
 inline std::string ReadText(const std::string& path) {
@@ -189,5 +193,24 @@ inline std::string Raw(uint16_t port, const std::string& bytes, bool* closed,
     close(fd);
     return got;
 }
+
+// A test with a server of its own: a folder of its own (data/ in it for
+// the server), the server killed and the folder removed afterwards.
+class ServerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = tempdir::Make("vantora3-server");
+        ASSERT_NE(root, "");
+        data = root + "/data";
+    }
+    void TearDown() override {
+        server.Stop(SIGKILL);
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+
+    std::string root, data;
+    ServerProcess server;
+};
 
 }  // namespace servertest

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kept_replay.h"
 #include "recorded_games.h"
 #include "server_process.h"
 #include "temp_directory.h"
@@ -24,21 +25,10 @@ using servertest::WaitFor;
 namespace http = boost::beast::http;
 namespace fs = std::filesystem;
 
-const std::string kKept = V3_KEPT_REPLAYS "/rules-1-format-3.v3replay";
+const std::string kKept = kept::Path(".v3replay");
 
-class ServerRecoveryTest : public ::testing::Test {
+class ServerRecoveryTest : public servertest::ServerFixture {
 protected:
-    void SetUp() override {
-        root = tempdir::Make("vantora3-server");
-        ASSERT_NE(root, "");
-        data = root + "/data";
-    }
-    void TearDown() override {
-        server.Stop(SIGKILL);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
     nlohmann::json Entry(int64_t id) {
         return Http(server.Port(), http::verb::get, "/api/scores/" + std::to_string(id)).json;
     }
@@ -68,9 +58,6 @@ protected:
         }
         return "";
     }
-
-    std::string root, data;
-    servertest::ServerProcess server;
 };
 
 TEST_F(ServerRecoveryTest, KilledWhileCheckingAndStartedAgainEveryAnsweredSubmissionIsVerifiedOnce) {

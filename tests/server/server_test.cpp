@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/rules_version.h"
+#include "kept_replay.h"
 #include "recorded_games.h"
 #include "replay/replay_file.h"
 #include "server/score_api.h"
@@ -30,21 +31,10 @@ using servertest::WaitFor;
 namespace http = boost::beast::http;
 namespace fs = std::filesystem;
 
-const std::string kKept = V3_KEPT_REPLAYS "/rules-1-format-3.v3replay";
+const std::string kKept = kept::Path(".v3replay");
 
-class ServerTest : public ::testing::Test {
+class ServerTest : public servertest::ServerFixture {
 protected:
-    void SetUp() override {
-        root = tempdir::Make("vantora3-server");
-        ASSERT_NE(root, "");
-        data = root + "/data";
-    }
-    void TearDown() override {
-        server.Stop(SIGKILL);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
     void StartServer(const std::vector<std::pair<std::string, std::string>>& environment = {},
                      const std::string& site = "") {
         ASSERT_TRUE(server.Start(data, environment, site)) << server.Stderr();
@@ -73,9 +63,6 @@ protected:
             for (const auto& entry : reply.json["entries"]) entries.push_back(entry);
         return entries;
     }
-
-    std::string root, data;
-    servertest::ServerProcess server;
 };
 
 TEST_F(ServerTest, AnHonestGameIsVerifiedWithTheGamesOwnFindingsAndItsFileComesBackByteForByte) {
