@@ -15,7 +15,7 @@ class Hasher {
 public:
     void MixByte(uint8_t byte) { hash_ = (hash_ ^ byte) * 16777619u; }
     void Mix(uint32_t value) {
-        for (int i = 0; i < 4; ++i) hash_ = (hash_ ^ ((value >> (8 * i)) & 0xFFu)) * 16777619u;
+        for (int i = 0; i < 4; ++i) MixByte(static_cast<uint8_t>(value >> (8 * i)));
     }
     void Mix(float value) {
         uint32_t bits = 0;
